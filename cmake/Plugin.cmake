@@ -1,0 +1,54 @@
+# The plug-in: shared code (processor, editor, resources) plus one thin target per format.
+
+set(LUMENFOLD_WEBSITE "https://quillmar.example")
+
+juce_add_plugin(lumenfold
+    PRODUCT_NAME "lumenfold"
+    COMPANY_NAME "quillmar"
+    COMPANY_WEBSITE "${LUMENFOLD_WEBSITE}"
+    COMPANY_EMAIL ""
+    VERSION 1.0.0
+    PLUGIN_MANUFACTURER_CODE Manu
+    # The class IDs carry this code as their fourth word, 0x49636563.
+    PLUGIN_CODE Icec
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx
+    LV2URI "${LUMENFOLD_WEBSITE}/plugins/lumenfold"
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS VST3 LV2 Standalone)
+
+target_sources(lumenfold
+    PRIVATE
+        source/PluginProcessor.cpp
+        source/PluginEditor.cpp)
+
+target_include_directories(lumenfold PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
+
+target_compile_definitions(lumenfold
+    PUBLIC
+        # Class IDs follow the fixed pattern, not one derived from a VST2 plug-in.
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        # The packaged framework would otherwise write a file URI that no LV2 host can load.
+        JucePlugin_LV2URI="${LUMENFOLD_WEBSITE}/plugins/lumenfold")
+
+target_link_libraries(lumenfold PRIVATE lumenfold_juce)
+
+# --- VST3: our own factory layer around the framework's ------------------------------------
+# The framework's wrapper defines GetPluginFactory itself. Its translation unit is compiled with
+# that entry point renamed, and the module exports our factory instead, which delegates the
+# audio component and edit controller to the framework's factory and adds what it lacks.
+get_target_property(_lumenfold_client_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set_source_files_properties(
+    "${_lumenfold_client_path}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+    TARGET_DIRECTORY lumenfold_VST3
+    PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=lumenfoldFrameworkPluginFactory")
+
+target_sources(lumenfold_VST3 PRIVATE source/vst3/PluginFactoryLayer.cpp)
+target_link_options(lumenfold_VST3 PRIVATE
+    "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
+set_property(TARGET lumenfold_VST3 APPEND PROPERTY
+    LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")

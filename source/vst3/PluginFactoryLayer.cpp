@@ -1,0 +1,259 @@
+/*  The module's factory.
+
+    The framework's VST3 client registers the audio component and the edit controller in one
+    factory object that it shares between all callers. A host expects a new factory object from
+    every GetPluginFactory call and a third class, the compatibility class. This layer hands out
+    a fresh factory per call that forwards the framework's two classes to the framework's own
+    factory and serves the compatibility class itself.
+*/
+
+#include "PluginCompatibility.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/vsttypes.h>
+
+#include <atomic>
+#include <cstring>
+
+using namespace Steinberg;
+
+// The framework's entry point, renamed when its translation unit is compiled (see the build).
+extern "C" IPluginFactory* PLUGIN_API lumenfoldFrameworkPluginFactory();
+
+namespace lumenfold::vst3
+{
+namespace
+{
+const TUID compatibilityClassId = INLINE_UID (0xABCDEF01, 0xC0DEF00D,
+                                              JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
+
+PClassInfo2 compatibilityClassInfo()
+{
+    return PClassInfo2 (compatibilityClassId, PClassInfo::kManyInstances,
+                        pluginCompatibilityClassCategory, JucePlugin_Name, 0, "",
+                        JucePlugin_Manufacturer, JucePlugin_VersionString, kVstVersionString);
+}
+
+bool isCompatibilityClass (FIDString cid)
+{
+    return cid != nullptr && FUnknownPrivate::iidEqual (cid, compatibilityClassId);
+}
+
+/** Reference counting shared by the objects of this layer; they start with one reference. */
+template <typename Derived>
+class RefCounted
+{
+public:
+    virtual ~RefCounted() = default;
+
+    uint32 addRefImpl() { return (uint32) ++refCount; }
+
+    uint32 releaseImpl()
+    {
+        const auto remaining = --refCount;
+
+        if (remaining == 0)
+            delete static_cast<Derived*> (this);
+
+        return (uint32) remaining;
+    }
+
+private:
+    std::atomic<int32> refCount { 1 };
+};
+
+/** Answers the host's compatibility query: this plug-in replaces no older classes. */
+class PluginCompatibility final : public IPluginCompatibility,
+                                  private RefCounted<PluginCompatibility>
+{
+public:
+    tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) override
+    {
+        if (stream == nullptr)
+            return kInvalidArgument;
+
+        static constexpr char emptyArray[] = "[]";
+        int32 written = 0;
+        const auto result = stream->write (const_cast<char*> (emptyArray),
+                                           (int32) std::strlen (emptyArray), &written);
+
+        return result == kResultOk && written == (int32) std::strlen (emptyArray) ? kResultOk
+                                                                                   : kResultFalse;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+
+        if (FUnknownPrivate::iidEqual (iid, IPluginCompatibility::iid)
+            || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<IPluginCompatibility*> (this);
+            return kResultOk;
+        }
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override  { return addRefImpl(); }
+    uint32 PLUGIN_API release() override { return releaseImpl(); }
+
+private:
+    friend class RefCounted<PluginCompatibility>;
+    ~PluginCompatibility() override = default;
+};
+
+/** One factory object per GetPluginFactory call, layered over the framework's factory. */
+class PluginFactory final : public IPluginFactory3,
+                            private RefCounted<PluginFactory>
+{
+public:
+    explicit PluginFactory (IPluginFactory* frameworkFactoryToUse)
+        : frameworkFactory (frameworkFactoryToUse)
+    {
+        if (frameworkFactory != nullptr)
+        {
+            frameworkFactory->queryInterface (IPluginFactory2::iid, (void**) &frameworkFactory2);
+            frameworkFactory->queryInterface (IPluginFactory3::iid, (void**) &frameworkFactory3);
+        }
+    }
+
+    tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override
+    {
+        return frameworkFactory != nullptr ? frameworkFactory->getFactoryInfo (info) : kInternalError;
+    }
+
+    int32 PLUGIN_API countClasses() override { return numFrameworkClasses() + 1; }
+
+    tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override
+    {
+        if (info == nullptr)
+            return kInvalidArgument;
+
+        if (index >= 0 && index < numFrameworkClasses())
+            return frameworkFactory->getClassInfo (index, info);
+
+        if (index != compatibilityIndex())
+            return kInvalidArgument;
+
+        *info = PClassInfo (compatibilityClassId, PClassInfo::kManyInstances,
+                            pluginCompatibilityClassCategory, JucePlugin_Name);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
+    {
+        if (info == nullptr)
+            return kInvalidArgument;
+
+        if (index >= 0 && index < numFrameworkClasses())
+            return frameworkFactory2 != nullptr ? frameworkFactory2->getClassInfo2 (index, info)
+                                                : kNotImplemented;
+
+        if (index != compatibilityIndex())
+            return kInvalidArgument;
+
+        *info = compatibilityClassInfo();
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override
+    {
+        if (info == nullptr)
+            return kInvalidArgument;
+
+        if (index >= 0 && index < numFrameworkClasses())
+            return frameworkFactory3 != nullptr ? frameworkFactory3->getClassInfoUnicode (index, info)
+                                                : kNotImplemented;
+
+        if (index != compatibilityIndex())
+            return kInvalidArgument;
+
+        *info = PClassInfoW();
+        info->fromAscii (compatibilityClassInfo());
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API createInstance (FIDString cid, FIDString iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+
+        *obj = nullptr;
+
+        if (cid == nullptr || iid == nullptr)
+            return kInvalidArgument;
+
+        if (isCompatibilityClass (cid))
+        {
+            auto* compatibility = new PluginCompatibility();
+            const auto result = compatibility->queryInterface (iid, obj);
+            compatibility->release();
+            return result;
+        }
+
+        return frameworkFactory != nullptr ? frameworkFactory->createInstance (cid, iid, obj)
+                                           : kNoInterface;
+    }
+
+    tresult PLUGIN_API setHostContext (FUnknown* context) override
+    {
+        return frameworkFactory3 != nullptr ? frameworkFactory3->setHostContext (context)
+                                            : kNotImplemented;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+
+        if (FUnknownPrivate::iidEqual (iid, IPluginFactory3::iid)
+            || FUnknownPrivate::iidEqual (iid, IPluginFactory2::iid)
+            || FUnknownPrivate::iidEqual (iid, IPluginFactory::iid)
+            || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<IPluginFactory3*> (this);
+            return kResultOk;
+        }
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override  { return addRefImpl(); }
+    uint32 PLUGIN_API release() override { return releaseImpl(); }
+
+private:
+    friend class RefCounted<PluginFactory>;
+
+    ~PluginFactory() override
+    {
+        for (auto* reference : { static_cast<FUnknown*> (frameworkFactory3),
+                                 static_cast<FUnknown*> (frameworkFactory2),
+                                 static_cast<FUnknown*> (frameworkFactory) })
+            if (reference != nullptr)
+                reference->release();
+    }
+
+    int32 numFrameworkClasses() const
+    {
+        return frameworkFactory != nullptr ? frameworkFactory->countClasses() : 0;
+    }
+
+    int32 compatibilityIndex() const { return numFrameworkClasses(); }
+
+    IPluginFactory* frameworkFactory = nullptr;
+    IPluginFactory2* frameworkFactory2 = nullptr;
+    IPluginFactory3* frameworkFactory3 = nullptr;
+};
+} // namespace
+} // namespace lumenfold::vst3
+
+extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    return new lumenfold::vst3::PluginFactory (lumenfoldFrameworkPluginFactory());
+}

@@ -1,0 +1,151 @@
+#include "PluginProcessor.h"
+#include "Parameters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+TEST (ProcessorShell, FixedAnswers)
+{
+    OrvanelAudioProcessor processor;
+
+    EXPECT_EQ (processor.getName(), "lumenfold");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+}
+
+TEST (ProcessorShell, OneProgramThatCannotBeChangedOrRenamed)
+{
+    OrvanelAudioProcessor processor;
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.changeProgramName (0, "renamed");
+
+    for (auto index : { 0, 7 })
+        EXPECT_EQ (processor.getProgramName (index), juce::String());
+}
+
+TEST (ProcessorShell, BusesAreStereoInputAndOutput)
+{
+    OrvanelAudioProcessor processor;
+
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 0)->getCurrentLayout(), Set::stereo());
+    EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), Set::stereo());
+    EXPECT_TRUE (processor.getBus (true, 0)->isEnabled());
+    EXPECT_TRUE (processor.getBus (false, 0)->isEnabled());
+}
+
+struct LayoutCase
+{
+    const char* name;
+    juce::Array<Set> inputs;
+    juce::Array<Set> outputs;
+    bool accepted;
+};
+
+TEST (ProcessorShell, LayoutRule)
+{
+    const LayoutCase cases[] {
+        { "mono in, mono out",            { Set::mono() },                 { Set::mono() },                 true  },
+        { "stereo in, stereo out",        { Set::stereo() },               { Set::stereo() },               true  },
+        { "no input bus, stereo out",     {},                              { Set::stereo() },               false },
+        { "disabled input, stereo out",   { Set::disabled() },             { Set::stereo() },               false },
+        { "mono in, stereo out",          { Set::mono() },                 { Set::stereo() },               false },
+        { "stereo in, mono out",          { Set::stereo() },               { Set::mono() },                 false },
+        { "5.1 in, 5.1 out",              { Set::create5point1() },        { Set::create5point1() },        false },
+        { "quadraphonic in and out",      { Set::quadraphonic() },         { Set::quadraphonic() },         false },
+        { "stereo in, no output bus",     { Set::stereo() },               {},                              false },
+        { "stereo in, disabled output",   { Set::stereo() },               { Set::disabled() },             false },
+    };
+
+    OrvanelAudioProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = c.inputs;
+        layout.outputBuses = c.outputs;
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << c.name;
+    }
+}
+
+TEST (ProcessorShell, RefusedLayoutKeepsTheCurrentOne)
+{
+    OrvanelAudioProcessor processor;
+
+    juce::AudioProcessor::BusesLayout monoToStereo;
+    monoToStereo.inputBuses = { Set::mono() };
+    monoToStereo.outputBuses = { Set::stereo() };
+
+    EXPECT_FALSE (processor.setBusesLayout (monoToStereo));
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+}
+
+TEST (Parameters, TenInLayoutOrderWithNamesRangesAndDefaults)
+{
+    OrvanelAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+
+    ASSERT_EQ (parameters.size(), 10);
+
+    const std::pair<const char*, const char*> expected[] {
+        { "amount", "impression" },       { "tone", "impression tone" },
+        { "glitter", "shine" },           { "glitterTone", "shine tone" },
+        { "time", "scatter" },            { "delayAmount", "shimmer" },
+        { "delayTone", "shimmer tone" },  { "reverbAmount", "shadow" },
+        { "reverbTone", "shadow tone" },  { "decay", "decay" },
+    };
+    const float defaults[] { 0.5f, 0.25f, 0, 0, 0, 0, 0, 0, 0, 0.25f };
+
+    for (int i = 0; i < 10; ++i)
+    {
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[i]);
+        ASSERT_NE (parameter, nullptr) << i;
+        SCOPED_TRACE (expected[i].first);
+
+        EXPECT_EQ (parameter->getParameterID(), expected[i].first);
+        EXPECT_EQ (parameter->getVersionHint(), 1);
+        EXPECT_EQ (parameter->getName (128), expected[i].second);
+        EXPECT_EQ (parameter->getLabel(), juce::String());
+        EXPECT_FLOAT_EQ (parameter->range.start, 0.0f);
+        EXPECT_FLOAT_EQ (parameter->range.end, 1.0f);
+        EXPECT_FLOAT_EQ (parameter->range.interval, 0.01f);
+        EXPECT_FLOAT_EQ (parameter->range.skew, 1.0f);
+        EXPECT_FALSE (parameter->range.symmetricSkew);
+        EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue(), defaults[i]);
+        EXPECT_FLOAT_EQ (parameter->get(), defaults[i]);
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_FALSE (parameter->isMetaParameter());
+        EXPECT_EQ (processor.valueTreeState.getParameter (expected[i].first), parameter);
+        EXPECT_EQ (*processor.valueTreeState.getRawParameterValue (expected[i].first), defaults[i]);
+    }
+}
+
+TEST (Parameters, ValueTextHasTwoDecimalsAndTypedTextIsRead)
+{
+    OrvanelAudioProcessor processor;
+    auto* amount = processor.valueTreeState.getParameter ("amount");
+
+    EXPECT_EQ (amount->getText (0.5f, 32), "0.50");
+    EXPECT_EQ (amount->getText (0.0f, 32), "0.00");
+    EXPECT_EQ (amount->getText (1.0f, 32), "1.00");
+    EXPECT_EQ (amount->getText (0.5f, 2), "0.");
+    EXPECT_FLOAT_EQ (amount->getValueForText ("0.37"), 0.37f);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+#include "PluginProcessor.h"
+#include "Parameters.h"
+#include "StateBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+using namespace lumenfold::test;
+
+std::vector<uint8_t> save (OrvanelAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    const auto* data = static_cast<const uint8_t*> (block.getData());
+    return { data, data + block.getSize() };
+}
+
+void restore (OrvanelAudioProcessor& processor, const std::vector<uint8_t>& bytes)
+{
+    processor.setStateInformation (bytes.data(), (int) bytes.size());
+}
+
+std::map<std::string, float> values (OrvanelAudioProcessor& processor)
+{
+    std::map<std::string, float> result;
+
+    for (const auto& spec : lumenfold::parameterSpecs)
+        result[spec.id] = processor.valueTreeState.getRawParameterValue (spec.id)->load();
+
+    return result;
+}
+
+void setValue (OrvanelAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.valueTreeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** Counts the parameter notifications the processor's own listener receives. */
+struct ChangeCounter : juce::AudioProcessorValueTreeState::Listener
+{
+    explicit ChangeCounter (juce::AudioProcessorValueTreeState& s) : state (s)
+    {
+        for (const auto& spec : lumenfold::parameterSpecs)
+            state.addParameterListener (spec.id, this);
+    }
+
+    ~ChangeCounter() override
+    {
+        for (const auto& spec : lumenfold::parameterSpecs)
+            state.removeParameterListener (spec.id, this);
+    }
+
+    void parameterChanged (const juce::String& id, float) override { ++calls[id.toStdString()]; }
+
+    juce::AudioProcessorValueTreeState& state;
+    std::map<std::string, int> calls;
+};
+
+const std::string defaultChildren =
+    paramElement ("amount", "0.5") + paramElement ("decay", "0.25")
+    + paramElement ("delayAmount", "0.0") + paramElement ("delayTone", "0.0")
+    + paramElement ("glitter", "0.0") + paramElement ("glitterTone", "0.0")
+    + paramElement ("reverbAmount", "0.0") + paramElement ("reverbTone", "0.0")
+    + paramElement ("time", "0.0") + paramElement ("tone", "0.25");
+
+TEST (SavedState, NewInstanceWritesTheDefaultsInTheFrameworkBinaryForm)
+{
+    OrvanelAudioProcessor processor;
+    const auto bytes = save (processor);
+
+    ASSERT_GT (bytes.size(), 9u);
+    EXPECT_EQ (readLittleEndian32 (bytes.data()), 0x21324356u);
+    EXPECT_EQ (readLittleEndian32 (bytes.data() + 4), bytes.size() - 9);
+    EXPECT_EQ (bytes.back(), 0);
+
+    const std::string xml (bytes.begin() + 8, bytes.end() - 1);
+    EXPECT_EQ (xml, stateXml (defaultChildren));
+    EXPECT_EQ (xml.find ('\n'), std::string::npos);
+}
+
+TEST (SavedState, RestoringAnotherInstancesStateGivesEveryValue)
+{
+    OrvanelAudioProcessor source;
+    float value = 0.03f;
+
+    for (const auto& spec : lumenfold::parameterSpecs)
+        setValue (source, spec.id, value += 0.09f);
+
+    OrvanelAudioProcessor destination;
+    restore (destination, save (source));
+
+    EXPECT_EQ (values (destination), values (source));
+    EXPECT_EQ (save (destination), save (source));
+}
+
+TEST (SavedState, RestoredValuesSnapToTheGridAndRange)
+{
+    const std::pair<const char*, float> cases[] {
+        { "0.333", 0.33f }, { "0.005", 0.01f }, { "1.7", 1.0f }, { "-0.2", 0.0f },
+        { "0.996", 1.0f },  { "not a number", 0.0f },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        OrvanelAudioProcessor processor;
+        setValue (processor, "time", 0.5f);
+        restore (processor, wrapXml (stateXml (paramElement ("time", text))));
+        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("time")->load(), expected) << text;
+    }
+}
+
+TEST (SavedState, RootTagIsComparedIgnoringCaseOnly)
+{
+    const std::pair<const char*, bool> cases[] {
+        { "Parameters", true }, { "parameters", true }, { "PARAMETERS", true },
+        { "Parameter", false }, { "Preset", false },
+    };
+
+    for (const auto& [tag, accepted] : cases)
+    {
+        OrvanelAudioProcessor processor;
+        restore (processor, wrapXml (stateXml (paramElement ("glitter", "0.7"), tag)));
+        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("glitter")->load(),
+                         accepted ? 0.7f : 0.0f) << tag;
+    }
+}
+
+TEST (SavedState, AStateNamingOnlyDecayLeavesTheOthers)
+{
+    OrvanelAudioProcessor processor;
+    setValue (processor, "amount", 0.8f);
+    setValue (processor, "time", 0.4f);
+    auto expected = values (processor);
+
+    restore (processor, wrapXml (stateXml (paramElement ("decay", "0.9"))));
+
+    expected["decay"] = 0.9f;
+    EXPECT_EQ (values (processor), expected);
+
+    // The parameters the state did not name are added back, so a save holds all ten.
+    const auto saved = save (processor);
+    const std::string xml (saved.begin() + 8, saved.end() - 1);
+    for (const auto& spec : lumenfold::parameterSpecs)
+        EXPECT_NE (xml.find ("id=\"" + std::string (spec.id) + "\""), std::string::npos) << spec.id;
+}
+
+TEST (SavedState, UnknownChildIsKeptAndSavedAgain)
+{
+    OrvanelAudioProcessor processor;
+    const auto unknown = paramElement ("sparkle", "0.4");
+    restore (processor, wrapXml (stateXml (unknown + paramElement ("shine", "1") + paramElement ("tone", "0.6"))));
+
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("tone")->load(), 0.6f);
+
+    const auto saved = save (processor);
+    const std::string xml (saved.begin() + 8, saved.end() - 1);
+    EXPECT_NE (xml.find (unknown), std::string::npos) << xml;
+}
+
+TEST (SavedState, LaterDuplicateDecides)
+{
+    OrvanelAudioProcessor processor;
+    restore (processor, wrapXml (stateXml (paramElement ("decay", "0.1") + paramElement ("decay", "0.6"))));
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("decay")->load(), 0.6f);
+}
+
+TEST (SavedState, UnreadableDataChangesNothing)
+{
+    const auto valid = wrapXml (stateXml (paramElement ("amount", "0.9")));
+    auto wrongMagic = valid;
+    wrongMagic[0] ^= 0xff;
+
+    const std::pair<const char*, std::vector<uint8_t>> cases[] {
+        { "empty", {} },
+        { "eight bytes", { valid.begin(), valid.begin() + 8 } },
+        { "wrong magic", wrongMagic },
+        { "zero length", wrapXml (stateXml (paramElement ("amount", "0.9")), 0x21324356, 0) },
+        { "not XML", wrapXml ("this is not xml") },
+    };
+
+    for (const auto& [name, bytes] : cases)
+    {
+        OrvanelAudioProcessor processor;
+        setValue (processor, "tone", 0.4f);
+        const auto before = save (processor);
+
+        restore (processor, bytes);
+        EXPECT_EQ (save (processor), before) << name;
+    }
+}
+
+TEST (SavedState, DeclaredLengthLargerThanTheDataIsCutToTheData)
+{
+    OrvanelAudioProcessor processor;
+    const auto xml = stateXml (paramElement ("amount", "0.9"));
+    auto bytes = wrapXml (xml, 0x21324356, (int64_t) xml.size() + 1000);
+
+    restore (processor, bytes);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.9f);
+}
+
+TEST (SavedState, RestoringAnEqualValueNotifiesNothing)
+{
+    OrvanelAudioProcessor processor;
+    ChangeCounter counter (processor.valueTreeState);
+
+    restore (processor, wrapXml (stateXml (paramElement ("amount", "0.5") + paramElement ("decay", "0.7"))));
+
+    EXPECT_EQ (counter.calls.count ("amount"), 0u);
+    EXPECT_EQ (counter.calls["decay"], 1);
+    EXPECT_EQ (counter.calls.size(), 1u);
+}
+} // namespace

@@ -1,0 +1,327 @@
+#include "Vst3TestHost.h"
+
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace Steinberg;
+
+namespace lumenfold::test
+{
+std::string builtVst3Binary() { return LUMENFOLD_VST3_BINARY; }
+
+std::string classIdToString (const TUID id)
+{
+    FUID fuid = FUID::fromTUID (id);
+    char text[64] {};
+    fuid.toString (text);
+    return text;
+}
+
+std::vector<char> classIdFromWords (uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4)
+{
+    const TUID id = INLINE_UID (w1, w2, w3, w4);
+    return { id, id + sizeof (TUID) };
+}
+
+std::string toUtf8 (const Vst::String128 text)
+{
+    std::string result;
+
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        result += (char) text[i]; // the plug-in's texts are ASCII
+
+    return result;
+}
+
+//==============================================================================
+Vst3Module::Vst3Module (const std::string& binaryPath)
+{
+    handle = dlopen (binaryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+    if (handle == nullptr)
+    {
+        std::fprintf (stderr, "cannot load %s: %s\n", binaryPath.c_str(), dlerror());
+        return;
+    }
+
+    using EntryFunction = bool (*) (void*);
+
+    if (auto* entry = reinterpret_cast<EntryFunction> (symbol ("ModuleEntry")))
+        entered = entry (handle);
+}
+
+Vst3Module::~Vst3Module()
+{
+    using ExitFunction = bool (*)();
+
+    if (entered)
+        if (auto* exitModule = reinterpret_cast<ExitFunction> (symbol ("ModuleExit")))
+            exitModule();
+
+    if (handle != nullptr)
+        dlclose (handle);
+}
+
+void* Vst3Module::symbol (const char* name) const
+{
+    return handle != nullptr ? dlsym (handle, name) : nullptr;
+}
+
+IPtr<IPluginFactory> Vst3Module::createFactory() const
+{
+    auto* getFactory = reinterpret_cast<GetFactoryProc> (symbol ("GetPluginFactory"));
+    return getFactory != nullptr ? owned (getFactory()) : IPtr<IPluginFactory>();
+}
+
+//==============================================================================
+namespace
+{
+template <typename Interface>
+IPtr<Interface> queryInterface (FUnknown* object)
+{
+    Interface* result = nullptr;
+
+    if (object != nullptr && object->queryInterface (Interface::iid, (void**) &result) == kResultOk)
+        return owned (result);
+
+    return {};
+}
+
+/** One parameter's changes within a block. */
+class ParameterQueue : public Vst::IParamValueQueue
+{
+public:
+    ParameterQueue (Vst::ParamID idToUse, double valueToUse) : id (idToUse), value (valueToUse) {}
+
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return 1; }
+
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& valueOut) override
+    {
+        if (index != 0)
+            return kInvalidArgument;
+
+        sampleOffset = 0;
+        valueOut = value;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    Vst::ParamID id;
+    double value;
+};
+
+class ParameterChanges : public Vst::IParameterChanges
+{
+public:
+    explicit ParameterChanges (const std::vector<std::pair<Vst::ParamID, double>>& changes)
+    {
+        for (const auto& [id, value] : changes)
+            queues.emplace_back (id, value);
+    }
+
+    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < (int32) queues.size() ? &queues[(size_t) index] : nullptr;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    std::vector<ParameterQueue> queues;
+};
+} // namespace
+
+Vst3Instance::Vst3Instance (IPluginFactory& factory, FUnknown* hostContext)
+{
+    PClassInfo info {};
+
+    for (int32 i = 0; i < factory.countClasses(); ++i)
+    {
+        if (factory.getClassInfo (i, &info) == kResultOk
+            && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+        {
+            Vst::IComponent* created = nullptr;
+
+            if (factory.createInstance (info.cid, Vst::IComponent::iid, (void**) &created) == kResultOk)
+                component = owned (created);
+
+            break;
+        }
+    }
+
+    if (component == nullptr || component->initialize (hostContext) != kResultOk)
+        return;
+
+    processor = queryInterface<Vst::IAudioProcessor> (component);
+
+    TUID controllerId {};
+    if (component->getControllerClassId (controllerId) != kResultOk)
+        return;
+
+    Vst::IEditController* createdController = nullptr;
+    if (factory.createInstance (controllerId, Vst::IEditController::iid, (void**) &createdController) != kResultOk)
+        return;
+
+    controller = owned (createdController);
+
+    if (controller->initialize (hostContext) != kResultOk)
+    {
+        controller = nullptr;
+        return;
+    }
+
+    componentConnection = queryInterface<Vst::IConnectionPoint> (component);
+    controllerConnection = queryInterface<Vst::IConnectionPoint> (controller);
+
+    if (componentConnection != nullptr && controllerConnection != nullptr)
+    {
+        componentConnection->connect (controllerConnection);
+        controllerConnection->connect (componentConnection);
+    }
+}
+
+Vst3Instance::~Vst3Instance()
+{
+    stopProcessing();
+
+    if (componentConnection != nullptr && controllerConnection != nullptr)
+    {
+        componentConnection->disconnect (controllerConnection);
+        controllerConnection->disconnect (componentConnection);
+    }
+
+    componentConnection = nullptr;
+    controllerConnection = nullptr;
+
+    if (controller != nullptr)
+        controller->terminate();
+
+    if (component != nullptr)
+        component->terminate();
+
+    processor = nullptr;
+    controller = nullptr;
+    component = nullptr;
+}
+
+bool Vst3Instance::startProcessing (double sampleRate, int maxBlockSize, int numChannels)
+{
+    if (! isValid())
+        return false;
+
+    auto arrangement = numChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+    if (processor->setBusArrangements (&arrangement, 1, &arrangement, 1) != kResultTrue)
+        return false;
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
+
+    if (processor->setupProcessing (setup) != kResultOk)
+        return false;
+
+    component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+
+    if (component->setActive (true) != kResultOk)
+        return false;
+
+    processor->setProcessing (true);
+    processing = true;
+    return true;
+}
+
+void Vst3Instance::stopProcessing()
+{
+    if (! processing)
+        return;
+
+    processor->setProcessing (false);
+    component->setActive (false);
+    processing = false;
+}
+
+bool Vst3Instance::process (std::vector<std::vector<float>>& input,
+                            std::vector<std::vector<float>>& output,
+                            int numSamples,
+                            const std::vector<std::pair<Vst::ParamID, double>>& changes)
+{
+    std::vector<float*> inputPointers, outputPointers;
+
+    for (auto& channel : input)
+        inputPointers.push_back (channel.data());
+
+    for (auto& channel : output)
+        outputPointers.push_back (channel.data());
+
+    Vst::AudioBusBuffers inputBus {};
+    inputBus.numChannels = (int32) inputPointers.size();
+    inputBus.channelBuffers32 = inputPointers.data();
+
+    Vst::AudioBusBuffers outputBus {};
+    outputBus.numChannels = (int32) outputPointers.size();
+    outputBus.channelBuffers32 = outputPointers.data();
+
+    ParameterChanges inputChanges (changes);
+
+    Vst::ProcessData data {};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    data.inputParameterChanges = &inputChanges;
+
+    return processor->process (data) == kResultOk;
+}
+
+std::vector<char> Vst3Instance::saveState()
+{
+    MemoryStream stream;
+
+    if (component->getState (&stream) != kResultOk)
+        return {};
+
+    return { stream.getData(), stream.getData() + stream.getSize() };
+}
+
+bool Vst3Instance::restoreState (const std::vector<char>& bytes)
+{
+    MemoryStream componentStream (const_cast<char*> (bytes.data()), (TSize) bytes.size());
+
+    if (component->setState (&componentStream) != kResultOk)
+        return false;
+
+    // A host hands the same bytes to the controller afterwards; what it answers is not used.
+    MemoryStream controllerStream (const_cast<char*> (bytes.data()), (TSize) bytes.size());
+    controller->setComponentState (&controllerStream);
+    return true;
+}
+} // namespace lumenfold::test

@@ -1,0 +1,88 @@
+#pragma once
+
+/*  A minimal VST3 host for tests: it loads a module from disk, as a DAW does, and drives the
+    plug-in only through the VST3 interfaces.
+*/
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <public.sdk/source/common/memorystream.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <string>
+#include <vector>
+
+namespace lumenfold::test
+{
+using Steinberg::IPtr;
+
+/** The built plug-in's module file, as the build reports it. */
+std::string builtVst3Binary();
+
+/** Formats a 16-byte class ID the way hosts print it: word by word, upper-case hex. */
+std::string classIdToString (const Steinberg::TUID id);
+
+/** Builds a class ID from its four 32-bit words, in the platform's in-memory layout. */
+std::vector<char> classIdFromWords (uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4);
+
+std::string toUtf8 (const Steinberg::Vst::String128 text);
+
+/** A loaded module: the shared library plus its entry and exit calls. */
+class Vst3Module
+{
+public:
+    explicit Vst3Module (const std::string& binaryPath);
+    ~Vst3Module();
+
+    Vst3Module (const Vst3Module&) = delete;
+    Vst3Module& operator= (const Vst3Module&) = delete;
+
+    bool isLoaded() const { return handle != nullptr && entered; }
+    void* symbol (const char* name) const;
+
+    /** Calls the module's GetPluginFactory and takes over the reference it returns. */
+    IPtr<Steinberg::IPluginFactory> createFactory() const;
+
+private:
+    void* handle = nullptr;
+    bool entered = false;
+};
+
+/** One plug-in instance: audio component, its processor interface and a connected controller. */
+class Vst3Instance
+{
+public:
+    Vst3Instance (Steinberg::IPluginFactory& factory, Steinberg::FUnknown* hostContext);
+    ~Vst3Instance();
+
+    Vst3Instance (const Vst3Instance&) = delete;
+    Vst3Instance& operator= (const Vst3Instance&) = delete;
+
+    bool isValid() const { return component != nullptr && processor != nullptr && controller != nullptr; }
+
+    /** Sets up, activates and starts processing at the given rate and maximum block size. */
+    bool startProcessing (double sampleRate, int maxBlockSize, int numChannels = 2);
+    void stopProcessing();
+
+    /** Runs one block; a parameter change, if given, arrives at sample 0. */
+    bool process (std::vector<std::vector<float>>& input,
+                  std::vector<std::vector<float>>& output,
+                  int numSamples,
+                  const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes = {});
+
+    std::vector<char> saveState();
+    bool restoreState (const std::vector<char>& bytes);
+
+    IPtr<Steinberg::Vst::IComponent> component;
+    IPtr<Steinberg::Vst::IAudioProcessor> processor;
+    IPtr<Steinberg::Vst::IEditController> controller;
+
+private:
+    IPtr<Steinberg::Vst::IConnectionPoint> componentConnection, controllerConnection;
+    bool processing = false;
+};
+} // namespace lumenfold::test
