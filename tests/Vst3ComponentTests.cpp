@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -139,25 +140,91 @@ TEST_F (Vst3Component, StateTravelsToAFreshInstanceWithTheTrailer)
     EXPECT_EQ (fresh.saveState(), saved);
 }
 
-TEST_F (Vst3Component, StereoAudioPassesThroughUnchanged)
+using Signal = std::vector<std::vector<float>>;
+
+/** Runs a whole signal through an instance in blocks, the first block carrying the changes. */
+Signal render (Vst3Instance& instance, const Signal& input, int blockSize,
+               const std::vector<std::pair<Vst::ParamID, double>>& changes)
 {
-    constexpr int blockSize = 256;
-    ASSERT_TRUE (instance->startProcessing (48000.0, blockSize));
+    const auto length = (int) input[0].size();
+    Signal output (input.size(), std::vector<float> ((size_t) length));
 
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-
-    for (int block = 0; block < 8; ++block)
+    for (int start = 0; start < length; start += blockSize)
     {
-        std::vector<std::vector<float>> input (2, std::vector<float> (blockSize));
-        std::vector<std::vector<float>> output (2, std::vector<float> (blockSize, 99.0f));
+        const auto n = std::min (blockSize, length - start);
+        Signal in (input.size()), out (input.size(), std::vector<float> ((size_t) n, 99.0f));
 
-        for (auto& channel : input)
-            for (auto& sample : channel)
-                sample = noise (random);
+        for (size_t c = 0; c < input.size(); ++c)
+            in[c].assign (input[c].begin() + start, input[c].begin() + start + n);
 
-        ASSERT_TRUE (instance->process (input, output, blockSize));
-        EXPECT_EQ (output, input) << "block " << block;
+        if (! instance.process (in, out, n, start == 0 ? changes : std::vector<std::pair<Vst::ParamID, double>> {}))
+            return {};
+
+        for (size_t c = 0; c < input.size(); ++c)
+            std::copy (out[c].begin(), out[c].end(), output[c].begin() + start);
+    }
+
+    return output;
+}
+
+Signal noiseSignal (int length, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    Signal signal (2, std::vector<float> ((size_t) length));
+
+    for (auto& channel : signal)
+        for (auto& sample : channel)
+            sample = noise (random);
+
+    return signal;
+}
+
+TEST_F (Vst3Component, HostBypassPassesStereoAudioThroughUnchanged)
+{
+    ASSERT_TRUE (instance->startProcessing (48000.0, 256));
+
+    const auto input = noiseSignal (256 * 8, 3);
+    const auto output = render (*instance, input, 256, { { 0x62797073, 1.0 } });
+    EXPECT_EQ (output, input);
+
+    // Switched back on, the effect changes the sound again.
+    const auto processed = render (*instance, input, 256, { { 0x62797073, 0.0 } });
+    ASSERT_FALSE (processed.empty());
+    EXPECT_NE (processed, input);
+    for (const auto& channel : processed)
+        for (auto sample : channel)
+            ASSERT_TRUE (std::isfinite (sample));
+}
+
+TEST_F (Vst3Component, AutomatedEchoArrivesDelaySamplesPlusTwoAfterTheImpulse)
+{
+    for (auto [time, expectedDelay] : { std::pair { 0.0, 102 }, { 1.0, 5102 } })
+    {
+        auto renderWithDelayAmount = [&, time = time] (double delayAmount)
+        {
+            Vst3Instance fresh (*factory, &host);
+            EXPECT_TRUE (fresh.startProcessing (44100.0, 512));
+
+            Signal input (2, std::vector<float> (6000, 0.0f));
+            input[0][10] = input[1][10] = 1.0f;
+
+            return render (fresh, input, 512, { { hashedParameterId ("glitter"), 0.0 },
+                                                { hashedParameterId ("reverbAmount"), 0.0 },
+                                                { hashedParameterId ("decay"), 0.0 },
+                                                { hashedParameterId ("time"), time },
+                                                { hashedParameterId ("delayAmount"), delayAmount } });
+        };
+
+        const auto withEchoes = renderWithDelayAmount (1.0);
+        const auto without = renderWithDelayAmount (0.0);
+        ASSERT_EQ (withEchoes.size(), 2u);
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const auto firstDifference = std::mismatch (withEchoes[c].begin(), withEchoes[c].end(), without[c].begin());
+            EXPECT_EQ (firstDifference.first - withEchoes[c].begin(), 10 + expectedDelay) << "time " << time;
+        }
     }
 }
 } // namespace

@@ -1,0 +1,121 @@
+#include "dsp/DelayModulation.h"
+#include "dsp/FeedbackDelayLine.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+using lumenfold::DelayModulation;
+using lumenfold::FeedbackDelayLine;
+
+/** Runs a feedback comb as the delay stage does and returns what the line gives back. */
+std::vector<float> combResponse (FeedbackDelayLine& line, const std::vector<float>& input, float feedback)
+{
+    std::vector<float> echoes;
+
+    for (auto x : input)
+    {
+        const auto echo = line.pop();
+        line.push (echo * feedback + x);
+        echoes.push_back (echo);
+    }
+
+    return echoes;
+}
+
+TEST (FeedbackDelayLine, EchoesComeMaximumDelayPlusTwoApartScaledByTheFeedback)
+{
+    FeedbackDelayLine line;
+    line.allocate (5100);
+
+    for (int delay : { 100, 2600, 5100 })
+    {
+        line.setMaximumDelayInSamples (delay);
+        std::vector<float> input (4 * (size_t) delay + 20, 0.0f);
+        input[3] = 1.0f;
+
+        const auto echoes = combResponse (line, input, 0.5f);
+
+        for (size_t i = 0; i < echoes.size(); ++i)
+        {
+            const auto k = (i >= 3 && (i - 3) % (size_t) (delay + 2) == 0) ? (i - 3) / (size_t) (delay + 2) : 0;
+            const auto expected = k > 0 ? std::pow (0.5f, (float) (k - 1)) : 0.0f;
+            ASSERT_EQ (echoes[i], expected) << "delay " << delay << ", sample " << i;
+        }
+    }
+}
+
+TEST (FeedbackDelayLine, ResizingEmptiesTheLineWithoutGrowingIt)
+{
+    FeedbackDelayLine line;
+    line.allocate (5100);
+    line.setMaximumDelayInSamples (100);
+    combResponse (line, std::vector<float> (50, 1.0f), 0.9f);
+
+    line.setMaximumDelayInSamples (100);
+    const auto echoes = combResponse (line, std::vector<float> (102, 0.0f), 0.9f);
+    for (auto e : echoes)
+        EXPECT_EQ (e, 0.0f);
+
+    line.setMaximumDelayInSamples (999999);
+    EXPECT_EQ (line.getMaximumDelayInSamples(), 5100);
+}
+
+TEST (FeedbackDelayLine, ReadsExactlyAsTheFrameworksLinearDelayLineAtDelayZero)
+{
+    // The framework's line, one cell longer for the same delay, read with its default delay of
+    // zero. Signed zeros and non-finite values included: a read is value1 + 0 * (value2 - value1).
+    constexpr int delay = 5;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> framework;
+    framework.prepare ({ 48000.0, 64, 1 });
+    framework.setMaximumDelayInSamples (delay + 1);
+
+    FeedbackDelayLine line;
+    line.allocate (100);
+    line.setMaximumDelayInSamples (delay);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float special[] { -0.0f, 0.0f, 1.0f, -1.0f, inf, -inf, std::nanf (""), 1.0e-30f, -2.5f };
+    juce::Random random (12);
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto input = random.nextInt (3) == 0 ? special[random.nextInt (9)] : random.nextFloat() - 0.5f;
+        const auto feedback = random.nextInt (4) == 0 ? 0.0f : 0.7f;
+
+        const auto expected = framework.popSample (0);
+        framework.pushSample (0, expected * feedback + input);
+        const auto actual = line.pop();
+        line.push (actual * feedback + input);
+
+        ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0)
+            << "sample " << i << ": " << expected << " vs " << actual;
+    }
+}
+
+TEST (DelayModulation, FactorsAreTheSinesOfThePhaseForEveryPeriod)
+{
+    DelayModulation modulation;
+    modulation.allocate (5100);
+
+    for (int period : { 100, 2600, 100, 5100 })
+    {
+        modulation.setPeriod (period);
+
+        for (int phase = 0; phase < period; phase += 7)
+        {
+            modulation.prepare (phase);
+            EXPECT_NEAR (modulation.left (phase), std::sin (2.0 * M_PI * phase / period), 1.0e-6) << period;
+            EXPECT_NEAR (modulation.right (phase), std::sin (-M_PI * phase / period), 1.0e-6) << period;
+        }
+    }
+
+    modulation.prepare (25);
+    EXPECT_EQ (modulation.left (25), DelayModulation::leftFactor (25, 5100));
+}
+} // namespace

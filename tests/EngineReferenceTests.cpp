@@ -1,0 +1,193 @@
+#include "ProcessorHelpers.h"
+#include "reference/ReferenceEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace lumenfold::test;
+
+const char* const parameterIds[] { "amount", "tone", "glitter", "glitterTone", "time",
+                                   "delayAmount", "delayTone", "reverbAmount", "reverbTone", "decay" };
+
+/** The engine and the reference model, listening to the same parameters. */
+struct EngineAndReference
+{
+    OrvanelAudioProcessor processor;
+    ReferenceEngine reference { processor.valueTreeState };
+
+    void prepare (double sampleRate, int blockSize)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        reference.prepareToPlay (sampleRate, blockSize, 2);
+    }
+
+    /** Runs one block through both and reports whether they agree to the bit. */
+    bool processAndCompare (const juce::AudioBuffer<float>& input)
+    {
+        auto engineOutput = input;
+        auto referenceOutput = input;
+        juce::MidiBuffer midi;
+        processor.processBlock (engineOutput, midi);
+        reference.processBlock (referenceOutput);
+        return identical (engineOutput, referenceOutput);
+    }
+};
+
+juce::AudioBuffer<float> testSignal (juce::Random& random, int numSamples)
+{
+    auto buffer = noise (2, numSamples, random.nextInt64(), random.nextFloat());
+
+    // Now and then an impulse or a stretch of silence, so echoes and tails show on their own.
+    if (numSamples > 0 && random.nextInt (4) == 0)
+    {
+        buffer.clear();
+        buffer.setSample (random.nextInt (2), random.nextInt (numSamples), 1.0f);
+    }
+    else if (random.nextInt (6) == 0)
+    {
+        buffer.clear();
+    }
+
+    return buffer;
+}
+
+int randomBlockSize (juce::Random& random, int maximum)
+{
+    switch (random.nextInt (5))
+    {
+        case 0:  return random.nextInt (2);        // 0 or 1
+        case 1:  return maximum;
+        case 2:  return 1 + 2 * random.nextInt (maximum / 2); // odd
+        default: return random.nextInt (maximum + 1);
+    }
+}
+
+class EngineMatchesReference : public testing::TestWithParam<double> {};
+
+TEST_P (EngineMatchesReference, BitForBitOverRandomSettingsAndBlockSizes)
+{
+    const auto sampleRate = GetParam();
+
+    for (int run = 0; run < 4; ++run)
+    {
+        juce::Random random (1000 * run + (int) sampleRate);
+        EngineAndReference pair;
+
+        for (auto* id : parameterIds)
+            setParameter (pair.processor, id, random.nextFloat());
+
+        const auto maximumBlock = 64 + random.nextInt (1000);
+        pair.prepare (sampleRate, maximumBlock);
+
+        for (int block = 0; block < 80; ++block)
+        {
+            if (random.nextInt (3) == 0)
+            {
+                for (int changes = 1 + random.nextInt (3); --changes >= 0;)
+                {
+                    const auto* id = parameterIds[random.nextInt (10)];
+                    const auto value = random.nextFloat();
+
+                    // Where the description's counter would run past a shorter period, the
+                    // engine keeps its counter below the period by design; that case has a
+                    // test of its own.
+                    if (juce::String (id) == "time"
+                        && pair.reference.getModCounter() >= OrvanelAudioProcessor::delaySamplesFor (value))
+                        continue;
+
+                    setParameter (pair.processor, id, value);
+                }
+            }
+
+            const auto input = testSignal (random, randomBlockSize (random, maximumBlock));
+            ASSERT_TRUE (pair.processAndCompare (input))
+                << "run " << run << ", block " << block << ", " << input.getNumSamples() << " samples";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (StandardRates, EngineMatchesReference, testing::Values (44100.0, 48000.0, 96000.0));
+
+TEST (ModulationCounter, StaysBelowThePeriodWithTheSamePhase)
+{
+    EngineAndReference pair;
+    setParameters (pair.processor, { { "time", 1.0f }, { "delayAmount", 1.0f }, { "decay", 0.5f } });
+    pair.prepare (48000.0, 500);
+
+    juce::Random random (77);
+    for (int block = 0; block < 6; ++block)
+        ASSERT_TRUE (pair.processAndCompare (noise (2, 500, block)));
+
+    ASSERT_EQ (pair.reference.getModCounter(), 3000);
+
+    // The period drops far below the counter: the description's counter keeps rising, the
+    // engine's wraps, and both read the same phase.
+    setParameter (pair.processor, "time", 0.0f);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        ASSERT_TRUE (pair.processAndCompare (noise (2, 500, 100 + block))) << block;
+        EXPECT_LT (pair.processor.getModCounter(), pair.processor.getDelaySamples());
+        EXPECT_EQ (pair.processor.getModCounter(), pair.reference.getModCounter() % pair.processor.getDelaySamples());
+    }
+
+    EXPECT_GT (pair.reference.getModCounter(), 10000);
+}
+
+//==============================================================================
+struct TailCase { float time, decay; double sampleRate; };
+
+class ReportedTail : public testing::TestWithParam<TailCase> {};
+
+TEST_P (ReportedTail, CoversTheEchoesAndTheReverbDownToMinus90dB)
+{
+    const auto [time, decay, sampleRate] = GetParam();
+
+    OrvanelAudioProcessor processor;
+    setParameters (processor, { { "amount", 1.0f }, { "glitter", 1.0f }, { "delayAmount", 1.0f },
+                                { "reverbAmount", 1.0f }, { "time", time }, { "decay", decay } });
+    processor.prepareToPlay (sampleRate, 1024);
+
+    const auto tail = processor.getTailLengthSeconds();
+    const auto tailSamples = (int) std::ceil (tail * sampleRate);
+    auto signal = impulse (2, tailSamples + (int) sampleRate, 0);
+    processInBlocks (processor, signal, 1024);
+
+    int lastAudible = -1;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            if (std::abs (signal.getSample (c, i)) > juce::Decibels::decibelsToGain (-90.0f))
+                lastAudible = std::max (lastAudible, i);
+
+    EXPECT_GT (lastAudible, 0);
+    EXPECT_LT (lastAudible, tailSamples) << "tail " << tail << " s";
+    // ...without keeping the host rendering silence for long.
+    EXPECT_LT (tail, 3.0 * lastAudible / sampleRate + 1.0) << "tail " << tail << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, ReportedTail,
+                          testing::Values (TailCase { 0.0f, 0.0f, 48000.0 }, TailCase { 1.0f, 0.0f, 44100.0 },
+                                           TailCase { 0.5f, 0.5f, 48000.0 }, TailCase { 1.0f, 1.0f, 48000.0 },
+                                           TailCase { 0.0f, 1.0f, 96000.0 }, TailCase { 1.0f, 0.9f, 22050.0 }),
+                          [] (const testing::TestParamInfo<TailCase>& info)
+                          {
+                              const auto& p = info.param;
+                              return "time" + std::to_string ((int) (p.time * 100)) + "_decay" + std::to_string ((int) (p.decay * 100))
+                                     + "_at" + std::to_string ((int) p.sampleRate);
+                          });
+
+TEST (ReportedTail, FollowsTimeAndDecay)
+{
+    OrvanelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    setParameters (processor, { { "time", 0.0f }, { "decay", 0.0f } });
+    const auto shortest = processor.getTailLengthSeconds();
+    setParameters (processor, { { "time", 1.0f }, { "decay", 1.0f } });
+    const auto longest = processor.getTailLengthSeconds();
+
+    EXPECT_GT (shortest, 0.0);
+    EXPECT_GT (longest, 5.0 * shortest);
+}
+} // namespace
