@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those missing), then
-# configures and builds the project into build/.
+# configures and builds the project.
+#   LUMENFOLD_BUILD_DIR   build folder (default: build/)
+#   LUMENFOLD_TARGET      what to build (default: everything)
+# Further arguments go to CMake's configure step.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -8,7 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
     # build
     cmake make g++ pkg-config ccache juce-modules-source lv2-dev
-    # tests: GoogleTest, real LV2 hosts with a JACK server, a virtual display, sanitizers, the benchmark library
+    # tests: GoogleTest, real LV2 hosts with a JACK server, a virtual display, sanitizers,
+    # the benchmark library
     googletest libgtest-dev lilv-utils jalv jackd2 xvfb xauth clang libclang-rt-14-dev libbenchmark-dev
 )
 
@@ -29,4 +33,9 @@ fi
 
 build_dir="${LUMENFOLD_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build "$build_dir" --parallel "$(nproc)"
+
+if [ -n "${LUMENFOLD_TARGET:-}" ]; then
+    cmake --build "$build_dir" --parallel "$(nproc)" --target "$LUMENFOLD_TARGET"
+else
+    cmake --build "$build_dir" --parallel "$(nproc)"
+fi

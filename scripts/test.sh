@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
-# The test command: sets up and builds everything, then runs every test.
+# The test command: builds everything and runs every test, then runs the suite again under
+# AddressSanitizer with UndefinedBehaviorSanitizer, and the concurrency tests under
+# ThreadSanitizer. LUMENFOLD_SKIP_SANITIZERS=1 stops after the first pass.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh" -DLUMENFOLD_BUILD_TESTS=ON
+jobs="$(nproc)"
 
-ctest --test-dir "$root/build" --output-on-failure --parallel "$(nproc)"
+echo "== Release build and tests"
+"$root/scripts/setup.sh" -DLUMENFOLD_BUILD_TESTS=ON
+ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
+
+if [ "${LUMENFOLD_SKIP_SANITIZERS:-0}" = "1" ]; then
+    exit 0
+fi
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+LUMENFOLD_BUILD_DIR="$root/build-asan" "$root/scripts/setup.sh" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFOLD_SANITIZE=address -DLUMENFOLD_BUILD_TOOLS=OFF
+# jalv is not instrumented, so it cannot load an instrumented plug-in; the release pass ran it.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" --exclude-regex '^Lv2Host\.'
+
+echo "== ThreadSanitizer"
+LUMENFOLD_BUILD_DIR="$root/build-tsan" LUMENFOLD_TARGET=lumenfold_concurrency_tests "$root/scripts/setup.sh" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFOLD_SANITIZE=thread -DLUMENFOLD_BUILD_TOOLS=OFF
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    ctest --test-dir "$root/build-tsan" --output-on-failure --tests-regex '^Concurrency\.'

@@ -3,6 +3,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/DelayModulation.h"
 #include "dsp/FeedbackDelayLine.h"
+#include "dsp/StereoReverb.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -137,7 +138,7 @@ private:
     lumenfold::ToneFilter reverbToneFilter;
     static constexpr float reverbToneMin = 200.0f;
     static constexpr float reverbToneRange = 8000.0f;
-    juce::Reverb reverb;
+    lumenfold::StereoReverb reverb;
     juce::Reverb::Parameters reverbParams;
     lumenfold::ToneFilter glitterToneFilter;
     static constexpr float glitterToneMin = 80.0f;

@@ -31,32 +31,11 @@ struct BiquadCoefficients
     }
 };
 
-/** The state of one transposed-direct-form-II section for one channel. */
-struct BiquadState
-{
-    float s1 = 0.0f, s2 = 0.0f;
-
-    /** One sample, with the same operations in the same order as the framework's IIR filter,
-        so the output is identical to the last bit. */
-    inline float process (const BiquadCoefficients& c, float input) noexcept
-    {
-        const auto output = (input * c.b0) + s1;
-        s1 = (input * c.b1) - (output * c.a1) + s2;
-        s2 = (input * c.b2) - (output * c.a2);
-        return output;
-    }
-
-    /** The framework snaps its filter states to zero at the end of every block it processes. */
-    void snapToZero() noexcept
-    {
-        juce::dsp::util::snapToZero (s1);
-        juce::dsp::util::snapToZero (s2);
-    }
-};
-
 /** A cascade of second-order sections run on up to two channels, each channel with its own
-    coefficients. Samples go through all sections one at a time, so the sections of a cascade
-    overlap in the processor's pipeline instead of waiting for each other. */
+    coefficients. The two channels run side by side in the lanes of one vector register, and
+    samples go through all sections one at a time, so the sections overlap in the processor's
+    pipeline instead of waiting for each other. Lane arithmetic is ordinary float arithmetic,
+    so the output is the same as section-by-section scalar filtering, to the last bit. */
 template <size_t NumSections>
 class StereoBiquadCascade
 {
@@ -65,77 +44,85 @@ public:
 
     void setCoefficients (int channel, const Coefficients& newCoefficients) noexcept
     {
-        coefficients[(size_t) channel] = newCoefficients;
+        for (size_t section = 0; section < NumSections; ++section)
+            setCoefficients (channel, section, newCoefficients[section]);
     }
 
     void setCoefficients (int channel, size_t section, const BiquadCoefficients& c) noexcept
     {
-        coefficients[(size_t) channel][section] = c;
+        auto& lanes = sections[section];
+        const auto lane = (size_t) channel;
+        lanes.b0[lane] = c.b0;
+        lanes.b1[lane] = c.b1;
+        lanes.b2[lane] = c.b2;
+        lanes.a1[lane] = c.a1;
+        lanes.a2[lane] = c.a2;
     }
 
-    const BiquadCoefficients& getCoefficients (int channel, size_t section) const noexcept
+    BiquadCoefficients getCoefficients (int channel, size_t section) const noexcept
     {
-        return coefficients[(size_t) channel][section];
+        const auto& lanes = sections[section];
+        const auto lane = (size_t) channel;
+        return { lanes.b0[lane], lanes.b1[lane], lanes.b2[lane], lanes.a1[lane], lanes.a2[lane] };
     }
 
-    void reset() noexcept { states = {}; }
+    void reset() noexcept
+    {
+        for (auto& section : sections)
+            section.s1 = section.s2 = Vector (0.0f);
+    }
 
     /** Filters in place; right may be null for a single channel. */
     void process (float* left, float* right, int numSamples) noexcept
     {
-        if (right == nullptr)
-        {
-            processChannel (0, left, numSamples);
-            return;
-        }
-
-        auto& cl = coefficients[0];
-        auto& cr = coefficients[1];
-        auto& sl = states[0];
-        auto& sr = states[1];
+        alignas (16) float lanes[Vector::size()] {};
 
         for (int i = 0; i < numSamples; ++i)
         {
-            auto l = left[i];
-            auto r = right[i];
+            lanes[0] = left[i];
+            lanes[1] = right != nullptr ? right[i] : 0.0f;
+            auto x = Vector::fromRawArray (lanes);
 
-            for (size_t s = 0; s < NumSections; ++s)
+            for (auto& s : sections)
             {
-                l = sl[s].process (cl[s], l);
-                r = sr[s].process (cr[s], r);
+                // The framework's transposed direct form II, operation for operation.
+                const auto output = (x * s.b0) + s.s1;
+                s.s1 = (x * s.b1) - (output * s.a1) + s.s2;
+                s.s2 = (x * s.b2) - (output * s.a2);
+                x = output;
             }
 
-            left[i] = l;
-            right[i] = r;
+            x.copyToRawArray (lanes);
+            left[i] = lanes[0];
+
+            if (right != nullptr)
+                right[i] = lanes[1];
         }
     }
 
+    /** The framework snaps its filter states to zero at the end of every block it processes. */
     void snapToZero() noexcept
     {
-        for (auto& channel : states)
-            for (auto& state : channel)
-                state.snapToZero();
+        for (auto& section : sections)
+            for (auto* state : { &section.s1, &section.s2 })
+                for (size_t lane = 0; lane < Vector::size(); ++lane)
+                {
+                    float value = (*state)[lane];
+                    juce::dsp::util::snapToZero (value);
+                    (*state)[lane] = value;
+                }
     }
 
 private:
-    void processChannel (int channel, float* samples, int numSamples) noexcept
+    using Vector = juce::dsp::SIMDRegister<float>;
+
+    struct Section
     {
-        auto& c = coefficients[(size_t) channel];
-        auto& st = states[(size_t) channel];
+        Vector b0 { 0.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
+        Vector s1 { 0.0f }, s2 { 0.0f };
+    };
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto x = samples[i];
-
-            for (size_t s = 0; s < NumSections; ++s)
-                x = st[s].process (c[s], x);
-
-            samples[i] = x;
-        }
-    }
-
-    std::array<Coefficients, 2> coefficients {};
-    std::array<std::array<BiquadState, NumSections>, 2> states {};
+    std::array<Section, NumSections> sections;
 };
 
 /** A single band-pass section shared by both channels. */
@@ -148,7 +135,7 @@ public:
         cascade.setCoefficients (1, 0, c);
     }
 
-    const BiquadCoefficients& getCoefficients() const noexcept { return cascade.getCoefficients (0, 0); }
+    BiquadCoefficients getCoefficients() const noexcept { return cascade.getCoefficients (0, 0); }
 
     void reset() noexcept                                            { cascade.reset(); }
     void process (float* left, float* right, int numSamples) noexcept { cascade.process (left, right, numSamples); }

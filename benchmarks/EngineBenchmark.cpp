@@ -1,0 +1,187 @@
+/*  Throughput of the engine against the plain reference model, and the cost of one parameter
+    reaction. Stereo at 48 kHz, every stage active (all ten parameters at 0.5). */
+
+#include "PluginProcessor.h"
+#include "Parameters.h"
+#include "reference/ReferenceEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iostream>
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+void setAllParameters (OrvanelAudioProcessor& processor, float value)
+{
+    for (const auto& spec : lumenfold::parameterSpecs)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (spec.id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+}
+
+juce::AudioBuffer<float> noiseBlock (int numSamples, int seed)
+{
+    juce::AudioBuffer<float> block (2, numSamples);
+    juce::Random random (seed);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            block.setSample (c, i, random.nextFloat() - 0.5f);
+
+    return block;
+}
+
+void setRealTimeFactor (benchmark::State& state, int blockSize)
+{
+    // Seconds of audio per second of CPU time.
+    state.counters["realtime_factor"] = benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void engine (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    OrvanelAudioProcessor processor;
+    setAllParameters (processor, 0.5f);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto input = noiseBlock (blockSize, 1);
+    auto block = input;
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        block.makeCopyOf (input, true);
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    setRealTimeFactor (state, blockSize);
+}
+
+void reference (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    OrvanelAudioProcessor parameterOwner;
+    setAllParameters (parameterOwner, 0.5f);
+    lumenfold::test::ReferenceEngine model (parameterOwner.valueTreeState);
+    model.prepareToPlay (sampleRate, blockSize, 2);
+
+    const auto input = noiseBlock (blockSize, 1);
+    auto block = input;
+
+    for (auto _ : state)
+    {
+        block.makeCopyOf (input, true);
+        model.processBlock (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    setRealTimeFactor (state, blockSize);
+}
+
+void parameterReaction (benchmark::State& state)
+{
+    OrvanelAudioProcessor processor;
+    setAllParameters (processor, 0.5f);
+    processor.prepareToPlay (sampleRate, 64);
+
+    auto* tone = processor.valueTreeState.getParameter ("tone");
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    float value = 0.3f;
+
+    // The change as a host makes it (notification included), then the engine taking it up at
+    // the start of the next block.
+    for (auto _ : state)
+    {
+        value = value == 0.3f ? 0.7f : 0.3f;
+        tone->setValueNotifyingHost (value);
+        processor.processBlock (empty, midi);
+    }
+}
+
+BENCHMARK (engine)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (reference)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (parameterReaction)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+
+/** Keeps the console output and remembers each run's real-time factor and time. */
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            const auto name = run.benchmark_name();
+            if (auto it = run.counters.find ("realtime_factor"); it != run.counters.end())
+                realTimeFactors[name] = it->second.value;
+            cpuMicroseconds[name] = run.GetAdjustedCPUTime();
+        }
+    }
+
+    std::map<std::string, double> realTimeFactors, cpuMicroseconds;
+};
+
+/** The engine and the reference model must agree to the bit on the benchmarked material. */
+bool outputsIdentical (int blockSize)
+{
+    OrvanelAudioProcessor processor;
+    setAllParameters (processor, 0.5f);
+    lumenfold::test::ReferenceEngine model (processor.valueTreeState);
+    processor.prepareToPlay (sampleRate, blockSize);
+    model.prepareToPlay (sampleRate, blockSize, 2);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < (int) (2 * sampleRate) / blockSize; ++block)
+    {
+        auto a = noiseBlock (blockSize, block);
+        auto b = a;
+        processor.processBlock (a, midi);
+        model.processBlock (b);
+
+        for (int c = 0; c < 2; ++c)
+            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) blockSize) != 0)
+                return false;
+    }
+
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    benchmark::Initialize (&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+
+    std::cout << "\nSummary (stereo, 48 kHz, all parameters at 0.5)\n";
+
+    for (int blockSize : { 512, 64 })
+    {
+        const auto suffix = "/" + std::to_string (blockSize) + "/min_time:2.000";
+        const auto engineFactor = reporter.realTimeFactors["engine" + suffix];
+        const auto referenceFactor = reporter.realTimeFactors["reference" + suffix];
+
+        if (engineFactor > 0.0 && referenceFactor > 0.0)
+            std::printf ("  blocks of %3d: engine %7.1fx real time, reference %6.1fx, engine/reference %.2fx, bit-identical: %s\n",
+                         blockSize, engineFactor, referenceFactor, engineFactor / referenceFactor,
+                         outputsIdentical (blockSize) ? "yes" : "NO");
+    }
+
+    const auto reaction = reporter.cpuMicroseconds["parameterReaction/min_time:1.000"];
+    if (reaction > 0.0)
+        std::printf ("  parameter reaction: %.2f us, %.2f %% of a 64-sample block at 48 kHz\n",
+                     reaction, 100.0 * reaction / (64.0 / sampleRate * 1.0e6));
+
+    benchmark::Shutdown();
+    return 0;
+}
