@@ -273,14 +273,14 @@ void OrvanelAudioProcessor::processSection (juce::AudioBuffer<float>& buffer, in
 
     float* glitterLeft;
     float* glitterRight;
-    stageInput (glitterBuffer, glitterLeft, glitterRight);
-    glitterToneFilter.process (glitterLeft, glitterRight, numSamples);
-    shapeGlitter (glitterLeft, glitterRight, offset, numSamples, gains.glitterEmphasis);
-
     float* delayLeft;
     float* delayRight;
+    stageInput (glitterBuffer, glitterLeft, glitterRight);
     stageInput (delayBuffer, delayLeft, delayRight);
-    delayToneFilter.process (delayLeft, delayRight, numSamples);
+    lumenfold::ToneFilter::processTogether (glitterToneFilter, glitterLeft, glitterRight,
+                                            delayToneFilter, delayLeft, delayRight, numSamples);
+
+    shapeGlitter (glitterLeft, glitterRight, offset, numSamples, gains.glitterEmphasis);
     runDelayLines (delayLeft, delayRight, numSamples, gains.feedback);
 
     float* reverbLeft;

@@ -127,7 +127,7 @@ private:
     // The two cascades' coefficients; bandCascade runs the left one on channel 0 and the right
     // one on channel 1, side by side.
     BandChain bandChainRight {}, bandChainLeft {};
-    lumenfold::StereoBiquadCascade<16> bandCascade;
+    lumenfold::StereoBandCascade bandCascade;
 
     lumenfold::ToneFilter delayToneFilter;
     static constexpr float delayToneMin = 400.0f;

@@ -31,68 +31,187 @@ struct BiquadCoefficients
     }
 };
 
-/** A cascade of second-order sections run on up to two channels, each channel with its own
-    coefficients. The two channels run side by side in the lanes of one vector register, and
-    samples go through all sections one at a time, so the sections overlap in the processor's
-    pipeline instead of waiting for each other. Lane arithmetic is ordinary float arithmetic,
-    so the output is the same as section-by-section scalar filtering, to the last bit. */
-template <size_t NumSections>
-class StereoBiquadCascade
+/** The lanes of one vector register, each running its own second-order section with the
+    framework's transposed direct form II, operation for operation. Lane arithmetic is ordinary
+    float arithmetic, so every lane's output is the same as scalar filtering, to the last bit. */
+struct BiquadLanes
+{
+    using Vector = juce::dsp::SIMDRegister<float>;
+    static constexpr size_t numLanes = Vector::size();
+
+    Vector b0 { 0.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
+    Vector s1 { 0.0f }, s2 { 0.0f };
+
+    void setCoefficients (size_t lane, const BiquadCoefficients& c) noexcept
+    {
+        b0[lane] = c.b0;
+        b1[lane] = c.b1;
+        b2[lane] = c.b2;
+        a1[lane] = c.a1;
+        a2[lane] = c.a2;
+    }
+
+    BiquadCoefficients getCoefficients (size_t lane) const noexcept
+    {
+        return { b0[lane], b1[lane], b2[lane], a1[lane], a2[lane] };
+    }
+
+    inline Vector process (Vector x) noexcept
+    {
+        const auto output = (x * b0) + s1;
+        s1 = (x * b1) - (output * a1) + s2;
+        s2 = (x * b2) - (output * a2);
+        return output;
+    }
+
+    /** The same step for a single lane. */
+    inline float process (size_t lane, float x) noexcept
+    {
+        const auto output = (x * b0[lane]) + s1[lane];
+        s1[lane] = (x * b1[lane]) - (output * a1[lane]) + s2[lane];
+        s2[lane] = (x * b2[lane]) - (output * a2[lane]);
+        return output;
+    }
+
+    void reset() noexcept { s1 = s2 = Vector (0.0f); }
+
+    /** The framework snaps its filter states to zero at the end of every block it processes. */
+    void snapToZero() noexcept
+    {
+        for (auto* state : { &s1, &s2 })
+            for (size_t lane = 0; lane < numLanes; ++lane)
+            {
+                float value = (*state)[lane];
+                juce::dsp::util::snapToZero (value);
+                (*state)[lane] = value;
+            }
+    }
+};
+
+/** Two cascades of sixteen second-order sections, one per channel, each with its own
+    coefficients. A sample must pass all sixteen sections in turn, which is a long chain of
+    dependent arithmetic; to shorten it, the vector lanes hold the first eight sections of both
+    channels for one sample and the last eight for the sample before, so every vector step does
+    four sections' work and the chain is half as long. */
+class StereoBandCascade
 {
 public:
-    using Coefficients = std::array<BiquadCoefficients, NumSections>;
+    static constexpr size_t numSections = 16;
+    using Coefficients = std::array<BiquadCoefficients, numSections>;
 
     void setCoefficients (int channel, const Coefficients& newCoefficients) noexcept
     {
-        for (size_t section = 0; section < NumSections; ++section)
-            setCoefficients (channel, section, newCoefficients[section]);
-    }
-
-    void setCoefficients (int channel, size_t section, const BiquadCoefficients& c) noexcept
-    {
-        auto& lanes = sections[section];
-        const auto lane = (size_t) channel;
-        lanes.b0[lane] = c.b0;
-        lanes.b1[lane] = c.b1;
-        lanes.b2[lane] = c.b2;
-        lanes.a1[lane] = c.a1;
-        lanes.a2[lane] = c.a2;
+        for (size_t section = 0; section < numSections; ++section)
+            pairs[section % half].setCoefficients (laneOf (channel, section), newCoefficients[section]);
     }
 
     BiquadCoefficients getCoefficients (int channel, size_t section) const noexcept
     {
-        const auto& lanes = sections[section];
-        const auto lane = (size_t) channel;
-        return { lanes.b0[lane], lanes.b1[lane], lanes.b2[lane], lanes.a1[lane], lanes.a2[lane] };
+        return pairs[section % half].getCoefficients (laneOf (channel, section));
     }
 
     void reset() noexcept
     {
-        for (auto& section : sections)
-            section.s1 = section.s2 = Vector (0.0f);
+        for (auto& pair : pairs)
+            pair.reset();
+    }
+
+    void snapToZero() noexcept
+    {
+        for (auto& pair : pairs)
+            pair.snapToZero();
     }
 
     /** Filters in place; right may be null for a single channel. */
     void process (float* left, float* right, int numSamples) noexcept
     {
-        alignas (16) float lanes[Vector::size()] {};
+        if (numSamples <= 0)
+            return;
+
+        // The first half of the first sample on its own...
+        auto midLeft = left[0];
+        auto midRight = right != nullptr ? right[0] : 0.0f;
+
+        for (auto& pair : pairs)
+        {
+            midLeft = pair.process (0, midLeft);
+            midRight = pair.process (1, midRight);
+        }
+
+        // ...then each step takes sample i through the first half and sample i - 1 through
+        // the second...
+        alignas (16) float lanes[BiquadLanes::numLanes] {};
+
+        for (int i = 1; i < numSamples; ++i)
+        {
+            lanes[0] = left[i];
+            lanes[1] = right != nullptr ? right[i] : 0.0f;
+            lanes[2] = midLeft;
+            lanes[3] = midRight;
+            auto x = BiquadLanes::Vector::fromRawArray (lanes);
+
+            for (auto& pair : pairs)
+                x = pair.process (x);
+
+            x.copyToRawArray (lanes);
+            midLeft = lanes[0];
+            midRight = lanes[1];
+            left[i - 1] = lanes[2];
+
+            if (right != nullptr)
+                right[i - 1] = lanes[3];
+        }
+
+        // ...and the second half of the last sample on its own.
+        for (auto& pair : pairs)
+        {
+            midLeft = pair.process (2, midLeft);
+            midRight = pair.process (3, midRight);
+        }
+
+        left[numSamples - 1] = midLeft;
+
+        if (right != nullptr)
+            right[numSamples - 1] = midRight;
+    }
+
+private:
+    static constexpr size_t half = numSections / 2;
+    static_assert (BiquadLanes::numLanes >= 4, "needs four float lanes");
+
+    static size_t laneOf (int channel, size_t section) noexcept
+    {
+        return (size_t) channel + (section < half ? 0 : 2);
+    }
+
+    std::array<BiquadLanes, half> pairs;
+};
+
+/** A single band-pass section shared by both channels (left in lane 0, right in lane 1). */
+class ToneFilter
+{
+public:
+    void setCoefficients (const BiquadCoefficients& c) noexcept
+    {
+        section.setCoefficients (0, c);
+        section.setCoefficients (1, c);
+    }
+
+    BiquadCoefficients getCoefficients() const noexcept { return section.getCoefficients (0); }
+
+    void reset() noexcept      { section.reset(); }
+    void snapToZero() noexcept { section.snapToZero(); }
+
+    /** Filters in place; right may be null for a single channel. */
+    void process (float* left, float* right, int numSamples) noexcept
+    {
+        alignas (16) float lanes[BiquadLanes::numLanes] {};
 
         for (int i = 0; i < numSamples; ++i)
         {
             lanes[0] = left[i];
             lanes[1] = right != nullptr ? right[i] : 0.0f;
-            auto x = Vector::fromRawArray (lanes);
-
-            for (auto& s : sections)
-            {
-                // The framework's transposed direct form II, operation for operation.
-                const auto output = (x * s.b0) + s.s1;
-                s.s1 = (x * s.b1) - (output * s.a1) + s.s2;
-                s.s2 = (x * s.b2) - (output * s.a2);
-                x = output;
-            }
-
-            x.copyToRawArray (lanes);
+            section.process (BiquadLanes::Vector::fromRawArray (lanes)).copyToRawArray (lanes);
             left[i] = lanes[0];
 
             if (right != nullptr)
@@ -100,48 +219,37 @@ public:
         }
     }
 
-    /** The framework snaps its filter states to zero at the end of every block it processes. */
-    void snapToZero() noexcept
+    /** Runs two filters over their own signals in one pass, so that each one's chain of
+        dependent arithmetic overlaps the other's. */
+    static void processTogether (ToneFilter& first, float* firstLeft, float* firstRight,
+                                 ToneFilter& second, float* secondLeft, float* secondRight,
+                                 int numSamples) noexcept
     {
-        for (auto& section : sections)
-            for (auto* state : { &section.s1, &section.s2 })
-                for (size_t lane = 0; lane < Vector::size(); ++lane)
-                {
-                    float value = (*state)[lane];
-                    juce::dsp::util::snapToZero (value);
-                    (*state)[lane] = value;
-                }
+        alignas (16) float a[BiquadLanes::numLanes] {};
+        alignas (16) float b[BiquadLanes::numLanes] {};
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            a[0] = firstLeft[i];
+            a[1] = firstRight != nullptr ? firstRight[i] : 0.0f;
+            b[0] = secondLeft[i];
+            b[1] = secondRight != nullptr ? secondRight[i] : 0.0f;
+
+            first.section.process (BiquadLanes::Vector::fromRawArray (a)).copyToRawArray (a);
+            second.section.process (BiquadLanes::Vector::fromRawArray (b)).copyToRawArray (b);
+
+            firstLeft[i] = a[0];
+            secondLeft[i] = b[0];
+
+            if (firstRight != nullptr)
+                firstRight[i] = a[1];
+
+            if (secondRight != nullptr)
+                secondRight[i] = b[1];
+        }
     }
 
 private:
-    using Vector = juce::dsp::SIMDRegister<float>;
-
-    struct Section
-    {
-        Vector b0 { 0.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
-        Vector s1 { 0.0f }, s2 { 0.0f };
-    };
-
-    std::array<Section, NumSections> sections;
-};
-
-/** A single band-pass section shared by both channels. */
-class ToneFilter
-{
-public:
-    void setCoefficients (const BiquadCoefficients& c) noexcept
-    {
-        cascade.setCoefficients (0, 0, c);
-        cascade.setCoefficients (1, 0, c);
-    }
-
-    BiquadCoefficients getCoefficients() const noexcept { return cascade.getCoefficients (0, 0); }
-
-    void reset() noexcept                                            { cascade.reset(); }
-    void process (float* left, float* right, int numSamples) noexcept { cascade.process (left, right, numSamples); }
-    void snapToZero() noexcept                                       { cascade.snapToZero(); }
-
-private:
-    StereoBiquadCascade<1> cascade;
+    BiquadLanes section;
 };
 } // namespace lumenfold

@@ -69,56 +69,12 @@ public:
 
     void processStereo (float* left, float* right, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float input = (left[i] + right[i]) * gain;
-            float outL = 0, outR = 0;
-
-            const float damp = damping.getNextValue();
-            const float feedbck = feedback.getNextValue();
-
-            for (size_t j = 0; j < numCombs; ++j)
-            {
-                outL += comb[0][j].process (input, damp, feedbck);
-                outR += comb[1][j].process (input, damp, feedbck);
-            }
-
-            for (size_t j = 0; j < numAllPasses; ++j)
-            {
-                outL = allPass[0][j].process (outL);
-                outR = allPass[1][j].process (outR);
-            }
-
-            const float dry = dryGain.getNextValue();
-            const float wet1 = wetGain1.getNextValue();
-            const float wet2 = wetGain2.getNextValue();
-
-            left[i] = outL * wet1 + outR * wet2 + left[i] * dry;
-            right[i] = outR * wet1 + outL * wet2 + right[i] * dry;
-        }
+        process<2> (left, right, numSamples);
     }
 
     void processMono (float* samples, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float input = samples[i] * gain;
-            float output = 0;
-
-            const float damp = damping.getNextValue();
-            const float feedbck = feedback.getNextValue();
-
-            for (size_t j = 0; j < numCombs; ++j)
-                output += comb[0][j].process (input, damp, feedbck);
-
-            for (size_t j = 0; j < numAllPasses; ++j)
-                output = allPass[0][j].process (output);
-
-            const float dry = dryGain.getNextValue();
-            const float wet1 = wetGain1.getNextValue();
-
-            samples[i] = output * wet1 + samples[i] * dry;
-        }
+        process<1> (samples, nullptr, numSamples);
     }
 
 private:
@@ -158,9 +114,15 @@ private:
             std::fill (samples.begin(), samples.end(), 0.0f);
         }
 
-        inline void advance() noexcept
+        /** Samples left before the position wraps round. */
+        size_t remaining() const noexcept { return samples.size() - index; }
+        float* current() noexcept         { return samples.data() + index; }
+
+        void advance (size_t steps) noexcept
         {
-            if (++index == samples.size())
+            index += steps;
+
+            if (index == samples.size())
                 index = 0;
         }
 
@@ -176,19 +138,6 @@ private:
             last = 0;
         }
 
-        inline float process (float input, float damp, float feedbackLevel) noexcept
-        {
-            const float output = buffer.samples[buffer.index];
-            last = (output * (1.0f - damp)) + (last * damp);
-            JUCE_UNDENORMALISE (last);
-
-            float temp = input + (last * feedbackLevel);
-            JUCE_UNDENORMALISE (temp);
-            buffer.samples[buffer.index] = temp;
-            buffer.advance();
-            return output;
-        }
-
         DelayBuffer buffer;
         float last = 0.0f;
     };
@@ -197,18 +146,123 @@ private:
     {
         void setSize (int size) { buffer.setSize (size); }
 
-        inline float process (float input) noexcept
-        {
-            const float bufferedValue = buffer.samples[buffer.index];
-            float temp = input + (bufferedValue * 0.5f);
-            JUCE_UNDENORMALISE (temp);
-            buffer.samples[buffer.index] = temp;
-            buffer.advance();
-            return bufferedValue - input;
-        }
-
         DelayBuffer buffer;
     };
+
+    /** One comb step, operation for operation as the framework's comb filter. */
+    static inline float combStep (float* cell, float& last, float input, float damp, float feedbackLevel) noexcept
+    {
+        const float output = *cell;
+        last = (output * (1.0f - damp)) + (last * damp);
+        JUCE_UNDENORMALISE (last);
+
+        float temp = input + (last * feedbackLevel);
+        JUCE_UNDENORMALISE (temp);
+        *cell = temp;
+        return output;
+    }
+
+    /** One all-pass step, operation for operation as the framework's all-pass filter. */
+    static inline float allPassStep (float* cell, float input) noexcept
+    {
+        const float bufferedValue = *cell;
+        float temp = input + (bufferedValue * 0.5f);
+        JUCE_UNDENORMALISE (temp);
+        *cell = temp;
+        return bufferedValue - input;
+    }
+
+    /** Works through the block in runs during which no buffer wraps round, so each step
+        addresses every buffer by the same offset from its current position. */
+    template <int numChannels>
+    void process (float* left, float* right, int numSamples) noexcept
+    {
+        std::array<std::array<float*, numCombs>, 2> combCells {};
+        std::array<std::array<float*, numAllPasses>, 2> allPassCells {};
+
+        for (int done = 0; done < numSamples;)
+        {
+            auto run = (size_t) (numSamples - done);
+
+            for (size_t c = 0; c < (size_t) numChannels; ++c)
+            {
+                for (size_t j = 0; j < numCombs; ++j)
+                {
+                    run = std::min (run, comb[c][j].buffer.remaining());
+                    combCells[c][j] = comb[c][j].buffer.current();
+                }
+
+                for (size_t j = 0; j < numAllPasses; ++j)
+                {
+                    run = std::min (run, allPass[c][j].buffer.remaining());
+                    allPassCells[c][j] = allPass[c][j].buffer.current();
+                }
+            }
+
+            for (size_t k = 0; k < run; ++k)
+            {
+                const auto i = (size_t) done + k;
+
+                if constexpr (numChannels == 2)
+                {
+                    const float input = (left[i] + right[i]) * gain;
+                    float outL = 0, outR = 0;
+
+                    const float damp = damping.getNextValue();
+                    const float feedbck = feedback.getNextValue();
+
+                    for (size_t j = 0; j < numCombs; ++j)
+                    {
+                        outL += combStep (combCells[0][j] + k, comb[0][j].last, input, damp, feedbck);
+                        outR += combStep (combCells[1][j] + k, comb[1][j].last, input, damp, feedbck);
+                    }
+
+                    for (size_t j = 0; j < numAllPasses; ++j)
+                    {
+                        outL = allPassStep (allPassCells[0][j] + k, outL);
+                        outR = allPassStep (allPassCells[1][j] + k, outR);
+                    }
+
+                    const float dry = dryGain.getNextValue();
+                    const float wet1 = wetGain1.getNextValue();
+                    const float wet2 = wetGain2.getNextValue();
+
+                    left[i] = outL * wet1 + outR * wet2 + left[i] * dry;
+                    right[i] = outR * wet1 + outL * wet2 + right[i] * dry;
+                }
+                else
+                {
+                    const float input = left[i] * gain;
+                    float output = 0;
+
+                    const float damp = damping.getNextValue();
+                    const float feedbck = feedback.getNextValue();
+
+                    for (size_t j = 0; j < numCombs; ++j)
+                        output += combStep (combCells[0][j] + k, comb[0][j].last, input, damp, feedbck);
+
+                    for (size_t j = 0; j < numAllPasses; ++j)
+                        output = allPassStep (allPassCells[0][j] + k, output);
+
+                    const float dry = dryGain.getNextValue();
+                    const float wet1 = wetGain1.getNextValue();
+
+                    left[i] = output * wet1 + left[i] * dry;
+                }
+            }
+
+            for (size_t c = 0; c < (size_t) numChannels; ++c)
+            {
+                for (auto& filter : comb[c])
+                    filter.buffer.advance (run);
+
+                for (auto& filter : allPass[c])
+                    filter.buffer.advance (run);
+            }
+
+            done += (int) run;
+        }
+    }
 
     static constexpr size_t numCombs = 8, numAllPasses = 4;
 
