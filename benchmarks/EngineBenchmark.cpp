@@ -105,9 +105,11 @@ void parameterReaction (benchmark::State& state)
     }
 }
 
-BENCHMARK (engine)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
-BENCHMARK (reference)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
-BENCHMARK (parameterReaction)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+// Repeated and interleaved, and summarised by medians: on a shared machine a burst of load then
+// falls on a few runs of every benchmark rather than on all runs of one.
+BENCHMARK (engine)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond)->MinTime (0.5)->Repetitions (7);
+BENCHMARK (reference)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond)->MinTime (0.5)->Repetitions (7);
+BENCHMARK (parameterReaction)->Unit (benchmark::kMicrosecond)->MinTime (0.5)->Repetitions (7);
 
 /** Keeps the console output and remembers each run's real-time factor and time. */
 class SummaryReporter : public benchmark::ConsoleReporter
@@ -119,7 +121,10 @@ public:
 
         for (const auto& run : runs)
         {
-            const auto name = run.benchmark_name();
+            if (run.aggregate_name != "median")
+                continue;
+
+            const auto name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             if (auto it = run.counters.find ("realtime_factor"); it != run.counters.end())
                 realTimeFactors[name] = it->second.value;
             cpuMicroseconds[name] = run.GetAdjustedCPUTime();
@@ -159,15 +164,21 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
 
-    benchmark::Initialize (&argc, argv);
+    // Interleaving is on unless the command line says otherwise.
+    std::vector<char*> arguments (argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert (arguments.begin() + 1, interleave.data());
+    auto numArguments = (int) arguments.size();
+
+    benchmark::Initialize (&numArguments, arguments.data());
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
-    std::cout << "\nSummary (stereo, 48 kHz, all parameters at 0.5)\n";
+    std::cout << "\nSummary: medians of 7 interleaved runs (stereo, 48 kHz, all parameters at 0.5)\n";
 
     for (int blockSize : { 512, 64 })
     {
-        const auto suffix = "/" + std::to_string (blockSize) + "/min_time:2.000";
+        const auto suffix = "/" + std::to_string (blockSize);
         const auto engineFactor = reporter.realTimeFactors["engine" + suffix];
         const auto referenceFactor = reporter.realTimeFactors["reference" + suffix];
 
@@ -177,7 +188,7 @@ int main (int argc, char** argv)
                          outputsIdentical (blockSize) ? "yes" : "NO");
     }
 
-    const auto reaction = reporter.cpuMicroseconds["parameterReaction/min_time:1.000"];
+    const auto reaction = reporter.cpuMicroseconds["parameterReaction"];
     if (reaction > 0.0)
         std::printf ("  parameter reaction: %.2f us, %.2f %% of a 64-sample block at 48 kHz\n",
                      reaction, 100.0 * reaction / (64.0 / sampleRate * 1.0e6));

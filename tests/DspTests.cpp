@@ -1,3 +1,4 @@
+#include "dsp/Biquad.h"
 #include "dsp/DelayModulation.h"
 #include "dsp/FeedbackDelayLine.h"
 
@@ -95,6 +96,29 @@ TEST (FeedbackDelayLine, ReadsExactlyAsTheFrameworksLinearDelayLineAtDelayZero)
 
         ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0)
             << "sample " << i << ": " << expected << " vs " << actual;
+    }
+}
+
+TEST (BiquadLanes, SnapToZeroMatchesTheFrameworksThreshold)
+{
+    const float values[] { 1.0e-9f, -1.0e-9f, 1.0e-8f, -1.0e-8f, 1.1e-8f, -1.1e-8f, std::nanf (""),
+                           -0.0f, std::numeric_limits<float>::infinity(), 0.25f, -3.0f, 1.0e-38f };
+
+    for (size_t start = 0; start < std::size (values); start += 2)
+    {
+        lumenfold::BiquadLanes lanes;
+        lanes.s1[0] = values[start];
+        lanes.s2[0] = values[start + 1];
+        lanes.snapToZero();
+
+        const float s1 = lanes.s1.get (0), s2 = lanes.s2.get (0);
+
+        for (auto [index, state] : { std::pair { start, s1 }, { start + 1, s2 } })
+        {
+            float expected = values[index];
+            juce::dsp::util::snapToZero (expected);
+            EXPECT_EQ (std::memcmp (&state, &expected, sizeof (float)), 0) << values[index];
+        }
     }
 }
 

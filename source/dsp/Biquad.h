@@ -78,13 +78,11 @@ struct BiquadLanes
     /** The framework snaps its filter states to zero at the end of every block it processes. */
     void snapToZero() noexcept
     {
+        // As the framework's snap: anything not clearly beyond +-1e-8, NaN included, becomes 0.
+        const Vector above (1.0e-8f), below (-1.0e-8f);
+
         for (auto* state : { &s1, &s2 })
-            for (size_t lane = 0; lane < numLanes; ++lane)
-            {
-                float value = (*state)[lane];
-                juce::dsp::util::snapToZero (value);
-                (*state)[lane] = value;
-            }
+            *state = *state & (Vector::lessThan (*state, below) | Vector::greaterThan (*state, above));
     }
 };
 

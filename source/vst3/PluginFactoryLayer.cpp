@@ -39,16 +39,31 @@ bool isCompatibilityClass (FIDString cid)
     return cid != nullptr && FUnknownPrivate::iidEqual (cid, compatibilityClassId);
 }
 
-/** Reference counting shared by the objects of this layer; they start with one reference. */
-template <typename Derived>
-class RefCounted
+/** Reference counting and interface lookup shared by the objects of this layer: each starts
+    with one reference and answers for the interfaces its class lists in implements(). */
+template <typename Derived, typename Interface>
+class ComObject : public Interface
 {
 public:
-    virtual ~RefCounted() = default;
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
 
-    uint32 addRefImpl() { return (uint32) ++refCount; }
+        if (Derived::implements (iid))
+        {
+            addRef();
+            *obj = static_cast<Interface*> (this);
+            return kResultOk;
+        }
 
-    uint32 releaseImpl()
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return (uint32) ++refCount; }
+
+    uint32 PLUGIN_API release() override
     {
         const auto remaining = --refCount;
 
@@ -58,15 +73,23 @@ public:
         return (uint32) remaining;
     }
 
+protected:
+    virtual ~ComObject() = default;
+
 private:
     std::atomic<int32> refCount { 1 };
 };
 
 /** Answers the host's compatibility query: this plug-in replaces no older classes. */
-class PluginCompatibility final : public IPluginCompatibility,
-                                  private RefCounted<PluginCompatibility>
+class PluginCompatibility final : public ComObject<PluginCompatibility, IPluginCompatibility>
 {
 public:
+    static bool implements (const TUID iid)
+    {
+        return FUnknownPrivate::iidEqual (iid, IPluginCompatibility::iid)
+            || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
+    }
+
     tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) override
     {
         if (stream == nullptr)
@@ -81,36 +104,20 @@ public:
                                                                                    : kResultFalse;
     }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (obj == nullptr)
-            return kInvalidArgument;
-
-        if (FUnknownPrivate::iidEqual (iid, IPluginCompatibility::iid)
-            || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            addRef();
-            *obj = static_cast<IPluginCompatibility*> (this);
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override  { return addRefImpl(); }
-    uint32 PLUGIN_API release() override { return releaseImpl(); }
-
-private:
-    friend class RefCounted<PluginCompatibility>;
-    ~PluginCompatibility() override = default;
 };
 
 /** One factory object per GetPluginFactory call, layered over the framework's factory. */
-class PluginFactory final : public IPluginFactory3,
-                            private RefCounted<PluginFactory>
+class PluginFactory final : public ComObject<PluginFactory, IPluginFactory3>
 {
 public:
+    static bool implements (const TUID iid)
+    {
+        return FUnknownPrivate::iidEqual (iid, IPluginFactory3::iid)
+            || FUnknownPrivate::iidEqual (iid, IPluginFactory2::iid)
+            || FUnknownPrivate::iidEqual (iid, IPluginFactory::iid)
+            || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
+    }
+
     explicit PluginFactory (IPluginFactory* frameworkFactoryToUse)
         : frameworkFactory (frameworkFactoryToUse)
     {
@@ -205,31 +212,6 @@ public:
                                             : kNotImplemented;
     }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (obj == nullptr)
-            return kInvalidArgument;
-
-        if (FUnknownPrivate::iidEqual (iid, IPluginFactory3::iid)
-            || FUnknownPrivate::iidEqual (iid, IPluginFactory2::iid)
-            || FUnknownPrivate::iidEqual (iid, IPluginFactory::iid)
-            || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            addRef();
-            *obj = static_cast<IPluginFactory3*> (this);
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override  { return addRefImpl(); }
-    uint32 PLUGIN_API release() override { return releaseImpl(); }
-
-private:
-    friend class RefCounted<PluginFactory>;
-
     ~PluginFactory() override
     {
         for (auto* reference : { static_cast<FUnknown*> (frameworkFactory3),
@@ -239,6 +221,7 @@ private:
                 reference->release();
     }
 
+private:
     int32 numFrameworkClasses() const
     {
         return frameworkFactory != nullptr ? frameworkFactory->countClasses() : 0;
