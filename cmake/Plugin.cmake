@@ -24,7 +24,18 @@ juce_add_plugin(lumenfold
 target_sources(lumenfold
     PRIVATE
         source/PluginProcessor.cpp
-        source/PluginEditor.cpp)
+        source/PluginEditor.cpp
+        source/CustomLookAndFeel.cpp)
+
+# The typeface and the pictures, compiled into the module.
+juce_add_binary_data(lumenfold_resources
+    SOURCES
+        ${PROJECT_SOURCE_DIR}/resources/font.ttf
+        ${PROJECT_SOURCE_DIR}/resources/bg-raw.png
+        ${PROJECT_SOURCE_DIR}/resources/bg-og.png
+        ${PROJECT_SOURCE_DIR}/resources/bg-c.png
+        ${PROJECT_SOURCE_DIR}/resources/bg-fun.png)
+set_target_properties(lumenfold_resources PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 
 target_include_directories(lumenfold PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
 
@@ -35,7 +46,7 @@ target_compile_definitions(lumenfold
         # The packaged framework would otherwise write a file URI that no LV2 host can load.
         JucePlugin_LV2URI="${LUMENFOLD_WEBSITE}/plugins/lumenfold")
 
-target_link_libraries(lumenfold PRIVATE lumenfold_juce)
+target_link_libraries(lumenfold PRIVATE lumenfold_juce PUBLIC lumenfold_resources)
 
 # --- VST3: our own factory layer around the framework's ------------------------------------
 # The framework's wrapper defines GetPluginFactory itself. Its translation unit is compiled with

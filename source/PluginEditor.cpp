@@ -1,10 +1,56 @@
 #include "PluginEditor.h"
 
+#include "BinaryData.h"
+
+const std::array<OrvanelAudioProcessorEditor::ControlLayout, 10> OrvanelAudioProcessorEditor::controlLayouts {{
+    { "amount",       "impression",      { 360, 330, 180, 180 }, { 390, 480, 160, 60 }, true  },
+    { "tone",         "impression tone", { 474, 660, 80, 80 },   { 424, 720, 200, 60 }, false },
+    { "glitter",      "shine",           { 640, 120, 120, 120 }, { 664, 220, 140, 60 }, false },
+    { "glitterTone",  "shine tone",      { 680, 320, 80, 80 },   { 660, 380, 160, 60 }, false },
+    { "time",         "scatter",         { 60, 240, 120, 120 },  { 80, 340, 120, 60 },  false },
+    { "delayAmount",  "shimmer",         { 60, 60, 120, 120 },   { 70, 160, 120, 60 },  false },
+    { "delayTone",    "shimmer tone",    { 650, 450, 80, 80 },   { 610, 510, 160, 60 }, false },
+    { "reverbAmount", "shadow",          { 60, 420, 120, 120 },  { 78, 520, 120, 60 },  false },
+    { "reverbTone",   "shadow tone",     { 590, 576, 80, 80 },   { 564, 636, 160, 60 }, false },
+    { "decay",        "decay",           { 60, 600, 120, 120 },  { 84, 700, 120, 60 },  false },
+}};
+
+namespace
+{
+const juce::Rectangle<int> titleBounds { 440, 10, 360, 80 };
+const juce::Rectangle<int> creditBounds { 560, 60, 360, 60 };
+
+// The order in which paint lays out and skins the rows (zero-based row indices).
+constexpr size_t layoutOrder[] { 0, 1, 6, 8, 2, 3, 5, 7, 4, 9 };
+constexpr size_t knobSkinOrder[] { 2, 3, 1, 4, 5, 6, 8, 7, 9 };
+constexpr size_t captionSkinOrder[] { 2, 3, 1, 6, 4, 5, 8, 7, 9 };
+} // namespace
+
 OrvanelAudioProcessorEditor::OrvanelAudioProcessorEditor (OrvanelAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processorRef (p)
 {
     setScaleFactor (0.5f);
     processorRef.addChangeListener (this);
+
+    backgroundImage = juce::ImageFileFormat::loadFrom (BinaryData::bgog_png, (size_t) BinaryData::bgog_pngSize)
+                          .rescaled (800, 800);
+
+    addAndMakeVisible (titleLabel);
+    titleLabel.setText ("lumenfold", juce::dontSendNotification);
+    addAndMakeVisible (creditLabel);
+    creditLabel.setText ("by quillmar", juce::dontSendNotification);
+
+    for (size_t row = 0; row < controls.size(); ++row)
+    {
+        auto& control = *controls[row];
+        control.knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        control.knob.setRotaryParameters (juce::MathConstants<float>::pi, 3.0f * juce::MathConstants<float>::pi, true);
+        addAndMakeVisible (control.knob);
+        addAndMakeVisible (control.caption);
+        control.caption.setText (controlLayouts[row].caption, juce::dontSendNotification);
+    }
+
+    centreLookAndFeel.inverted = true;
     setSize (800, 800);
 }
 
@@ -15,7 +61,31 @@ OrvanelAudioProcessorEditor::~OrvanelAudioProcessorEditor()
 
 void OrvanelAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xfffdfbf8));
+    if (backgroundImage.isValid())
+        g.drawImageAt (backgroundImage, 0, 0);
+
+    // Layout and skins are applied here, on every paint; unchanged values cost nothing.
+    titleLabel.setBounds (titleBounds);
+    creditLabel.setBounds (creditBounds);
+
+    for (auto row : layoutOrder)
+    {
+        auto& control = *controls[row];
+        control.knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        control.knob.setBounds (controlLayouts[row].knobBounds);
+        control.caption.setBounds (controlLayouts[row].captionBounds);
+    }
+
+    controls[0]->knob.setLookAndFeel (&centreLookAndFeel);
+    for (auto row : knobSkinOrder)
+        controls[row]->knob.setLookAndFeel (&knobLookAndFeel);
+
+    titleLabel.setLookAndFeel (&titleLookAndFeel);
+    creditLabel.setLookAndFeel (&knobLookAndFeel);
+
+    controls[0]->caption.setLookAndFeel (&centreLookAndFeel);
+    for (auto row : captionSkinOrder)
+        controls[row]->caption.setLookAndFeel (&knobLookAndFeel);
 }
 
 void OrvanelAudioProcessorEditor::resized() {}
