@@ -11,9 +11,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
     # build
     cmake make g++ pkg-config ccache juce-modules-source lv2-dev
-    # tests: GoogleTest, real LV2 hosts with a JACK server, a virtual display, sanitizers,
+    # tests: GoogleTest, real LV2 hosts with a JACK server, a virtual display and a screen
+    # grabber, sanitizers,
     # the benchmark library
-    googletest libgtest-dev lilv-utils jalv jackd2 xvfb xauth clang libclang-rt-14-dev libbenchmark-dev
+    googletest libgtest-dev lilv-utils jalv jackd2 xvfb xauth imagemagick clang libclang-rt-14-dev libbenchmark-dev
 )
 
 missing=()

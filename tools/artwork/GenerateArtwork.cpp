@@ -100,11 +100,10 @@ void drawFace (juce::Graphics& g, juce::Colour faceFill, juce::Colour dotColour)
     const auto cx = faceCentre.x, cy = faceCentre.y, r = faceRadius;
     g.setColour (ink);
 
-    // Right: the solid half-disc and the neck below it.
+    // Right: the solid half-disc.
     juce::Path half;
     half.addPieSegment (cx - r, cy - r, 2.0f * r, 2.0f * r, 0.0f, juce::MathConstants<float>::pi, 0.0f);
     g.fillPath (half);
-    g.fillRect (juce::Rectangle<float> (cx, cy + r - 30.0f, 62.0f, (float) size - (cy + r - 30.0f)));
     g.fillRect (juce::Rectangle<float> (cx, cy - r - 0.5f, 3.0f, 2.0f * r)); // no seam along the split
 
     // Left: clean paper inside the head, its outline, the neck and the shoulder.
