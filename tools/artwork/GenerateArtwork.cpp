@@ -171,15 +171,15 @@ void drawFace (juce::Graphics& g, juce::Colour faceFill, juce::Colour dotColour)
     lips.lineTo (cx - 4.0f, cy + 126.0f);
     g.strokePath (lips, line);
 
-    // Dots on the dark side; the largest sits under the centre knob.
+    // Dots on the dark side, all within it; the largest sits under the centre knob.
     struct Dot { float x, y, radius; };
     const Dot dots[] {
         { 450.0f, 422.0f, 30.0f }, { 560.0f, 300.0f, 15.0f }, { 520.0f, 250.0f, 8.0f },
-        { 604.0f, 384.0f, 17.0f }, { 600.0f, 466.0f, 8.0f },  { 540.0f, 560.0f, 12.0f },
-        { 420.0f, 626.0f, 6.0f },  { 436.0f, 268.0f, 10.0f }, { 590.0f, 530.0f, 5.0f },
-        { 496.0f, 330.0f, 4.0f },  { 624.0f, 312.0f, 5.0f },  { 510.0f, 600.0f, 7.0f },
-        { 560.0f, 226.0f, 4.0f },  { 470.0f, 214.0f, 5.0f },  { 640.0f, 420.0f, 4.0f },
-        { 528.0f, 370.0f, 3.0f },  { 478.0f, 640.0f, 3.0f },  { 420.0f, 330.0f, 4.0f },
+        { 600.0f, 384.0f, 14.0f }, { 600.0f, 466.0f, 8.0f },  { 540.0f, 560.0f, 12.0f },
+        { 420.0f, 626.0f, 6.0f },  { 436.0f, 268.0f, 10.0f }, { 580.0f, 520.0f, 5.0f },
+        { 496.0f, 330.0f, 4.0f },  { 590.0f, 330.0f, 5.0f },  { 510.0f, 600.0f, 7.0f },
+        { 548.0f, 280.0f, 4.0f },  { 470.0f, 214.0f, 5.0f },  { 612.0f, 440.0f, 4.0f },
+        { 528.0f, 370.0f, 3.0f },  { 470.0f, 620.0f, 3.0f },  { 420.0f, 330.0f, 4.0f },
     };
 
     g.setColour (dotColour);
