@@ -137,51 +137,26 @@ public:
 
     tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override
     {
-        if (info == nullptr)
-            return kInvalidArgument;
-
-        if (index >= 0 && index < numFrameworkClasses())
-            return frameworkFactory->getClassInfo (index, info);
-
-        if (index != compatibilityIndex())
-            return kInvalidArgument;
-
-        *info = PClassInfo (compatibilityClassId, PClassInfo::kManyInstances,
-                            pluginCompatibilityClassCategory, JucePlugin_Name);
-        return kResultOk;
+        return classInfo (index, info, frameworkFactory, &IPluginFactory::getClassInfo, [] (PClassInfo& out)
+        {
+            out = PClassInfo (compatibilityClassId, PClassInfo::kManyInstances,
+                              pluginCompatibilityClassCategory, JucePlugin_Name);
+        });
     }
 
     tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
     {
-        if (info == nullptr)
-            return kInvalidArgument;
-
-        if (index >= 0 && index < numFrameworkClasses())
-            return frameworkFactory2 != nullptr ? frameworkFactory2->getClassInfo2 (index, info)
-                                                : kNotImplemented;
-
-        if (index != compatibilityIndex())
-            return kInvalidArgument;
-
-        *info = compatibilityClassInfo();
-        return kResultOk;
+        return classInfo (index, info, frameworkFactory2, &IPluginFactory2::getClassInfo2,
+                          [] (PClassInfo2& out) { out = compatibilityClassInfo(); });
     }
 
     tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override
     {
-        if (info == nullptr)
-            return kInvalidArgument;
-
-        if (index >= 0 && index < numFrameworkClasses())
-            return frameworkFactory3 != nullptr ? frameworkFactory3->getClassInfoUnicode (index, info)
-                                                : kNotImplemented;
-
-        if (index != compatibilityIndex())
-            return kInvalidArgument;
-
-        *info = PClassInfoW();
-        info->fromAscii (compatibilityClassInfo());
-        return kResultOk;
+        return classInfo (index, info, frameworkFactory3, &IPluginFactory3::getClassInfoUnicode, [] (PClassInfoW& out)
+        {
+            out = PClassInfoW();
+            out.fromAscii (compatibilityClassInfo());
+        });
     }
 
     tresult PLUGIN_API createInstance (FIDString cid, FIDString iid, void** obj) override
@@ -228,6 +203,24 @@ private:
     }
 
     int32 compatibilityIndex() const { return numFrameworkClasses(); }
+
+    /** The framework's classes come from its factory, the compatibility class after them. */
+    template <typename Info, typename Factory, typename FillCompatibilityInfo>
+    tresult classInfo (int32 index, Info* info, Factory* factory,
+                       tresult (PLUGIN_API Factory::*query) (int32, Info*), FillCompatibilityInfo&& fill)
+    {
+        if (info == nullptr)
+            return kInvalidArgument;
+
+        if (index >= 0 && index < numFrameworkClasses())
+            return factory != nullptr ? (factory->*query) (index, info) : kNotImplemented;
+
+        if (index != compatibilityIndex())
+            return kInvalidArgument;
+
+        fill (*info);
+        return kResultOk;
+    }
 
     IPluginFactory* frameworkFactory = nullptr;
     IPluginFactory2* frameworkFactory2 = nullptr;
