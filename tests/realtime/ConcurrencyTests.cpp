@@ -58,7 +58,9 @@ TEST (Concurrency, ParameterChangesWhileAudioRuns)
         }
 
         if (changes % 7 == 0)
+        {
             EXPECT_GT (processor.getTailLengthSeconds(), 0.0);
+        }
     }
 
     running = false;
