@@ -170,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P (Settings, ReportedTail,
                           testing::Values (TailCase { 0.0f, 0.0f, 48000.0 }, TailCase { 1.0f, 0.0f, 44100.0 },
                                            TailCase { 0.5f, 0.5f, 48000.0 }, TailCase { 1.0f, 1.0f, 48000.0 },
                                            TailCase { 0.0f, 1.0f, 96000.0 }, TailCase { 1.0f, 0.9f, 22050.0 }),
-                          [] (const testing::TestParamInfo<TailCase>& info)
+                          [] (const testing::TestParamInfo<TailCase>& testCase)
                           {
-                              const auto& p = info.param;
+                              const auto& p = testCase.param;
                               return "time" + std::to_string ((int) (p.time * 100)) + "_decay" + std::to_string ((int) (p.decay * 100))
                                      + "_at" + std::to_string ((int) p.sampleRate);
                           });
