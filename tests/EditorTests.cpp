@@ -94,7 +94,7 @@ TEST (Resources, TypefaceComesFromTheEmbeddedFont)
 {
     const auto typeface = lumenfold::createEmbeddedTypeface();
     ASSERT_NE (typeface, nullptr);
-    EXPECT_TRUE (typeface->getName().startsWith ("EB Garamond")) << typeface->getName();
+    EXPECT_EQ (typeface->getName(), "EB Garamond");
     EXPECT_GT (juce::Font (typeface).getStringWidthFloat ("lumenfold"), 0.0f);
 }
 
@@ -171,7 +171,7 @@ TEST (LabelDrawing, EmbeddedTypefaceAtTheStyleHeightInTheValueColour)
         lookAndFeel->drawLabel (g, label);
 
         EXPECT_FLOAT_EQ (label.getFont().getHeight(), height);
-        EXPECT_TRUE (label.getFont().getTypefaceName().startsWith ("EB Garamond"));
+        EXPECT_EQ (label.getFont().getTypefaceName(), "EB Garamond");
         EXPECT_EQ (label.findColour (juce::Label::textColourId), colour);
 
         int inked = 0;
