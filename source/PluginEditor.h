@@ -41,7 +41,6 @@ public:
     Control& getControl (size_t row) noexcept { return *controls[row]; }
     juce::Label& getTitleLabel() noexcept     { return titleLabel; }
     juce::Label& getCreditLabel() noexcept    { return creditLabel; }
-    const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
 
 private:
     OrvanelAudioProcessor& processorRef;

@@ -40,8 +40,6 @@ public:
         }
     }
 
-    int getPeriod() const noexcept { return period; }
-
     static float leftFactor (int phase, int period) noexcept
     {
         const auto a = (float) phase / (float) period * 2.0f;
