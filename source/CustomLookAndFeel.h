@@ -28,34 +28,41 @@ void drawLabelInTypeface (juce::LookAndFeel_V4& lookAndFeel, juce::Graphics& g, 
                           const juce::Typeface::Ptr& typeface, bool inverted, const SplitDiscStyle& style);
 } // namespace lumenfold
 
-class CustomLookAndFeel : public juce::LookAndFeel_V4
+namespace lumenfold
+{
+/** One look: a class of its own per style, each derived directly from the framework's look. */
+template <bool ringFollowsWidth, int ringThicknessTenths, int labelHeight>
+class SplitDiscLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    CustomLookAndFeel();
-    ~CustomLookAndFeel() override;
+    SplitDiscLookAndFeel()
+    {
+        customTypeface = createEmbeddedTypeface();
+        setDefaultSansSerifTypeface (customTypeface);
+    }
 
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
-                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
-    void drawLabel (juce::Graphics& g, juce::Label& label) override;
+    ~SplitDiscLookAndFeel() override = default;
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override
+    {
+        drawSplitDisc (g, x, y, width, height, rotaryStartAngle, rotaryEndAngle, slider, inverted, style);
+    }
+
+    void drawLabel (juce::Graphics& g, juce::Label& label) override
+    {
+        drawLabelInTypeface (*this, g, label, customTypeface, inverted, style);
+    }
 
     bool inverted = false;
     juce::Typeface::Ptr customTypeface;
 
-    static constexpr lumenfold::SplitDiscStyle style { true, 5.0f, 36.0f };
+    static constexpr SplitDiscStyle style { ringFollowsWidth, (float) ringThicknessTenths / 10.0f, (float) labelHeight };
 };
+} // namespace lumenfold
 
-class CustomLookAndFeel2 : public juce::LookAndFeel_V4
-{
-public:
-    CustomLookAndFeel2();
-    ~CustomLookAndFeel2() override;
+/** Knobs and their captions: ring at width / 15 beyond the disc, 5 thick; text 36 high. */
+using CustomLookAndFeel = lumenfold::SplitDiscLookAndFeel<true, 50, 36>;
 
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
-                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
-    void drawLabel (juce::Graphics& g, juce::Label& label) override;
-
-    bool inverted = false;
-    juce::Typeface::Ptr customTypeface;
-
-    static constexpr lumenfold::SplitDiscStyle style { false, 4.0f, 84.0f };
-};
+/** The title: ring 2 beyond the disc, 4 thick; text 84 high. */
+using CustomLookAndFeel2 = lumenfold::SplitDiscLookAndFeel<false, 40, 84>;
