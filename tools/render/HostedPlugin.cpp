@@ -1,0 +1,184 @@
+#include "HostedPlugin.h"
+
+namespace lumenfold::render
+{
+namespace
+{
+/** The VST3 number the plug-in gives a parameter identifier (its hash, kept positive). */
+juce::String vst3NumberFor (const juce::String& identifier)
+{
+    return juce::String ((juce::uint32) identifier.hashCode() & 0x7fffffffu);
+}
+
+/** Reaches the VST3 client extension of a hosted instance, if it is one. */
+struct PresetAccess final : juce::ExtensionsVisitor
+{
+    void visitVST3Client (const VST3Client& client) override { vst3 = &client; }
+    const VST3Client* vst3 = nullptr;
+};
+} // namespace
+
+juce::File locatePluginBundle (const juce::File& requested)
+{
+    if (requested != juce::File())
+        return requested;
+
+    const juce::File fromThisBuild (LUMENFOLD_BUILT_VST3_BUNDLE);
+
+    if (fromThisBuild.isDirectory())
+        return fromThisBuild;
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/lumenfold.vst3");
+}
+
+HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> p) : plugin (std::move (p)) {}
+
+HostedPlugin::~HostedPlugin()
+{
+    if (plugin != nullptr)
+        plugin->releaseResources();
+}
+
+std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sampleRate, int blockSize,
+                                                  juce::String& error)
+{
+    if (! bundle.exists())
+    {
+        error = "no plug-in at '" + bundle.getFullPathName() + "' (build it, or give --plugin)";
+        return nullptr;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+
+    for (auto* description : found)
+    {
+        if (description->isInstrument)
+            continue;
+
+        if (auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error))
+            return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance)));
+    }
+
+    error = "'" + bundle.getFullPathName() + "' is not a loadable VST3 audio effect"
+          + (error.isNotEmpty() ? " (" + error + ")" : juce::String());
+    return nullptr;
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& key) const
+{
+    const auto* bypass = plugin->getBypassParameter();
+    const auto& parameters = plugin->getParameters();
+
+    auto findWhere = [&] (auto&& matches) -> juce::AudioProcessorParameter*
+    {
+        for (auto* parameter : parameters)
+        {
+            if (parameter == bypass)
+                continue;
+
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter); withId != nullptr && matches (*withId))
+                return parameter;
+        }
+
+        return nullptr;
+    };
+
+    if (auto* byIdentifier = findWhere ([&] (auto& p) { return p.getParameterID() == vst3NumberFor (key); }))
+        return byIdentifier;
+
+    if (auto* byName = findWhere ([&] (auto& p) { return p.getName (1024).equalsIgnoreCase (key); }))
+        return byName;
+
+    return findWhere ([&] (auto& p) { return p.getParameterID() == key; });
+}
+
+bool HostedPlugin::setBypass (bool shouldBypass)
+{
+    auto* bypass = plugin->getBypassParameter();
+
+    if (bypass == nullptr)
+        return false;
+
+    bypass->setValueNotifyingHost (shouldBypass ? 1.0f : 0.0f);
+    return true;
+}
+
+juce::String HostedPlugin::describeParameters() const
+{
+    juce::String table;
+    table << juce::String ("parameter").paddedRight (' ', 18) << juce::String ("value").paddedRight (' ', 8)
+          << juce::String ("text").paddedRight (' ', 12) << "VST3 id\n";
+
+    for (auto* parameter : plugin->getParameters())
+    {
+        const auto value = parameter->getValue();
+        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+
+        table << parameter->getName (64).paddedRight (' ', 18)
+              << juce::String (value, 2).paddedRight (' ', 8)
+              << parameter->getText (value, 64).paddedRight (' ', 12)
+              << (hosted != nullptr ? hosted->getParameterID() : juce::String())
+              << (parameter == plugin->getBypassParameter() ? "  (host bypass, --bypass)" : "")
+              << "\n";
+    }
+
+    return table;
+}
+
+bool HostedPlugin::loadState (const juce::File& presetFile, juce::String& error)
+{
+    juce::MemoryBlock preset;
+
+    if (! presetFile.existsAsFile() || ! presetFile.loadFileAsData (preset))
+    {
+        error = "cannot read the state file '" + presetFile.getFullPathName() + "'";
+        return false;
+    }
+
+    PresetAccess access;
+    plugin->getExtensions (access);
+
+    if (access.vst3 == nullptr || ! access.vst3->setPreset (preset))
+    {
+        error = "'" + presetFile.getFullPathName() + "' is not a lumenfold .vstpreset state";
+        return false;
+    }
+
+    return true;
+}
+
+juce::MemoryBlock HostedPlugin::saveState() const
+{
+    PresetAccess access;
+    plugin->getExtensions (access);
+    return access.vst3 != nullptr ? access.vst3->getPreset() : juce::MemoryBlock();
+}
+
+bool HostedPlugin::prepare (double sampleRate, int blockSize, int channels, juce::String& error)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+
+    if (! plugin->setBusesLayout (layout))
+    {
+        error = "the plug-in does not accept " + juce::String (channels == 1 ? "mono" : "stereo") + " audio";
+        return false;
+    }
+
+    plugin->setNonRealtime (true);
+    plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    return true;
+}
+
+double HostedPlugin::tailSeconds() const
+{
+    constexpr double longestSensibleTail = 60.0;
+    const auto tail = plugin->getTailLengthSeconds();
+    return std::isfinite (tail) ? juce::jlimit (0.0, longestSensibleTail, tail) : longestSensibleTail;
+}
+} // namespace lumenfold::render

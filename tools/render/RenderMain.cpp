@@ -1,0 +1,230 @@
+/*  lumenfold-render: runs audio through the built lumenfold VST3 plug-in from the command line.
+    See --help, or the README. */
+
+#include "AudioFiles.h"
+#include "DemoPhrase.h"
+#include "EditorSnapshot.h"
+#include "HostedPlugin.h"
+#include "OfflineRender.h"
+#include "PrivateDisplay.h"
+#include "ProgressBar.h"
+#include "RenderOptions.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace lumenfold::render;
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::fprintf (stderr, "lumenfold-render: error: %s\n", message.toRawUTF8());
+    return EXIT_FAILURE;
+}
+
+/** Every check that needs no plug-in, so a mistake costs nothing and writes nothing. */
+juce::String checkFiles (const RenderOptions& options)
+{
+    const juce::File* written[] = { &options.output, &options.saveState, &options.screenshot };
+    const juce::File* read[] = { &options.input, &options.loadState };
+
+    for (const auto* target : written)
+    {
+        if (*target == juce::File())
+            continue;
+
+        for (const auto* source : read)
+            if (*source != juce::File() && isSameFile (*source, *target))
+                return "refusing to overwrite the input '" + source->getFullPathName() + "'";
+
+        if (const auto problem = problemWritingTo (*target); problem.isNotEmpty())
+            return problem;
+    }
+
+    return {};
+}
+
+struct Job
+{
+    RenderOptions options;
+    std::unique_ptr<HostedPlugin> plugin;
+    LoadedAudio audio;
+};
+
+juce::String configurePlugin (Job& job)
+{
+    auto& plugin = *job.plugin;
+    juce::String error;
+
+    if (job.options.loadState != juce::File() && ! plugin.loadState (job.options.loadState, error))
+        return error;
+
+    for (const auto& setting : job.options.settings)
+    {
+        auto* parameter = plugin.findParameter (setting.key);
+
+        if (parameter == nullptr)
+            return "unknown parameter '" + setting.key + "' (--list shows them)";
+
+        parameter->setValueNotifyingHost (setting.value);
+    }
+
+    if (job.options.bypass && ! plugin.setBypass (true))
+        return "the plug-in has no bypass switch";
+
+    return {};
+}
+
+juce::String renderAudio (Job& job)
+{
+    const auto& options = job.options;
+    auto& plugin = *job.plugin;
+    const auto channels = job.audio.samples.getNumChannels();
+    const auto rate = job.audio.sampleRate;
+    juce::String error;
+
+    if (! plugin.prepare (rate, options.blockSize, channels, error))
+        return error;
+
+    const auto tailSeconds = options.tailSeconds.value_or (plugin.tailSeconds());
+    const auto tailSamples = (int) std::ceil (tailSeconds * rate);
+
+    const auto started = std::chrono::steady_clock::now();
+    ProgressBar progress (! options.quiet);
+    const auto rendered = renderThrough (plugin.instance(), job.audio.samples, options.blockSize, tailSamples,
+                                         [&] (double fraction) { progress.update (fraction); });
+    progress.finish();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+
+    if (! writeWavFile (options.output, rendered, rate, options.format, error))
+        return error;
+
+    if (! options.quiet)
+    {
+        const auto seconds = rendered.getNumSamples() / rate;
+        std::printf ("rendered %.2f s (%s, %g Hz, %s tail %.2f s) in %.3f s, %.0fx real time: %s\n",
+                     seconds, channels == 1 ? "mono" : "stereo", rate,
+                     options.bypass ? "bypassed," : "", tailSeconds, took.count(),
+                     seconds / juce::jmax (took.count(), 1.0e-9), options.output.getFullPathName().toRawUTF8());
+    }
+
+    return {};
+}
+
+juce::String saveScreenshot (Job& job)
+{
+    juce::String error;
+    const auto image = snapshotEditor (job.plugin->instance(), error);
+
+    if (! image.isValid())
+        return error;
+
+    juce::MemoryOutputStream png;
+
+    if (! juce::PNGImageFormat().writeImageToStream (image, png)
+        || ! writeFileSafely (job.options.screenshot, png.getData(), png.getDataSize(), error))
+        return error.isNotEmpty() ? error : "cannot encode the editor's picture";
+
+    if (! job.options.quiet)
+        std::printf ("editor (%dx%d): %s\n", image.getWidth(), image.getHeight(),
+                     job.options.screenshot.getFullPathName().toRawUTF8());
+
+    return {};
+}
+
+int run (Job& job)
+{
+    const auto& options = job.options;
+    juce::String error;
+
+    job.plugin = HostedPlugin::load (locatePluginBundle (options.plugin), job.audio.sampleRate, options.blockSize, error);
+
+    if (job.plugin == nullptr)
+        return fail (error);
+
+    if (error = configurePlugin (job); error.isNotEmpty())
+        return fail (error);
+
+    if (options.list)
+        std::printf ("%s", job.plugin->describeParameters().toRawUTF8());
+
+    if (options.saveState != juce::File())
+    {
+        const auto state = job.plugin->saveState();
+
+        if (state.isEmpty() || ! writeFileSafely (options.saveState, state.getData(), state.getSize(), error))
+            return fail (error.isNotEmpty() ? error : "the plug-in gave no state to save");
+    }
+
+    if (options.output != juce::File())
+        if (error = renderAudio (job); error.isNotEmpty())
+            return fail (error);
+
+    if (options.screenshot != juce::File())
+        if (error = saveScreenshot (job); error.isNotEmpty())
+            return fail (error);
+
+    return EXIT_SUCCESS;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    Job job;
+    auto parsed = parseCommandLine (arguments);
+
+    if (parsed.options.help)
+    {
+        std::printf ("%s", helpText().toRawUTF8());
+        return EXIT_SUCCESS;
+    }
+
+    if (parsed.error.isNotEmpty())
+        return fail (parsed.error);
+
+    job.options = parsed.options;
+
+    if (const auto problem = checkFiles (job.options); problem.isNotEmpty())
+        return fail (problem);
+
+    juce::String error;
+
+    if (job.options.input != juce::File())
+    {
+        if (! readWavFile (job.options.input, job.audio, error))
+            return fail (error);
+    }
+    else if (job.options.output != juce::File())
+    {
+        job.audio.samples = makeDemoPhrase();
+        job.audio.sampleRate = demoSampleRate;
+    }
+
+    // The display must exist before the framework first looks for one.
+    if (job.audio.sampleRate <= 0.0)
+        job.audio.sampleRate = demoSampleRate;
+
+    PrivateDisplay display;
+
+    if (job.options.screenshot != juce::File())
+    {
+        std::string displayError;
+
+        if (! display.start (displayError) && std::getenv ("DISPLAY") == nullptr)
+            return fail (displayError + " and DISPLAY is not set");
+    }
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const auto result = run (job);
+    job.plugin.reset();
+    return result;
+}

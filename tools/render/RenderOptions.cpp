@@ -1,0 +1,182 @@
+#include "RenderOptions.h"
+
+namespace lumenfold::render
+{
+namespace
+{
+constexpr int maximumBlockSize = 65536;
+constexpr double maximumTailSeconds = 600.0;
+
+/** A whole-string decimal number, or nothing ("0.5x", "", "nan" are not numbers here). */
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
+        return std::nullopt;
+
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+
+    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+juce::File fileArgument (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+} // namespace
+
+ParseResult parseCommandLine (const juce::StringArray& arguments)
+{
+    ParseResult result;
+    auto& options = result.options;
+
+    for (int i = 0; i < arguments.size() && result.error.isEmpty(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        auto value = [&] (juce::String& into)
+        {
+            if (i + 1 >= arguments.size())
+            {
+                result.error = argument + " needs a value";
+                return false;
+            }
+
+            into = arguments[++i];
+            return true;
+        };
+
+        juce::String text;
+
+        if (argument == "-h" || argument == "--help")
+            options.help = true;
+        else if (argument == "-o" || argument == "--output")
+        {
+            if (value (text)) options.output = fileArgument (text);
+        }
+        else if (argument == "--plugin")
+        {
+            if (value (text)) options.plugin = fileArgument (text);
+        }
+        else if (argument == "--load-state")
+        {
+            if (value (text)) options.loadState = fileArgument (text);
+        }
+        else if (argument == "--save-state")
+        {
+            if (value (text)) options.saveState = fileArgument (text);
+        }
+        else if (argument == "--screenshot")
+        {
+            if (value (text)) options.screenshot = fileArgument (text);
+        }
+        else if (argument == "--set")
+        {
+            if (! value (text))
+                break;
+
+            const auto key = text.upToLastOccurrenceOf ("=", false, false).trim().unquoted();
+            const auto number = parseNumber (text.fromLastOccurrenceOf ("=", false, false));
+
+            if (! text.containsChar ('=') || key.isEmpty())
+                result.error = "--set takes PARAMETER=VALUE, not '" + text + "'";
+            else if (! number.has_value() || *number < 0.0 || *number > 1.0)
+                result.error = "the value for '" + key + "' must be a number from 0 to 1, not '"
+                             + text.fromLastOccurrenceOf ("=", false, false) + "'";
+            else
+                options.settings.push_back ({ key, (float) *number });
+        }
+        else if (argument == "--format")
+        {
+            if (! value (text))
+                break;
+
+            if (text == "int24")
+                options.format = SampleFormat::int24;
+            else if (text == "float32")
+                options.format = SampleFormat::float32;
+            else
+                result.error = "--format takes int24 or float32, not '" + text + "'";
+        }
+        else if (argument == "--block")
+        {
+            if (! value (text))
+                break;
+
+            const auto number = parseNumber (text);
+
+            if (! number.has_value() || *number != std::floor (*number) || *number < 1 || *number > maximumBlockSize)
+                result.error = "--block takes a whole number of samples from 1 to " + juce::String (maximumBlockSize);
+            else
+                options.blockSize = (int) *number;
+        }
+        else if (argument == "--tail")
+        {
+            if (! value (text))
+                break;
+
+            const auto number = parseNumber (text);
+
+            if (! number.has_value() || *number < 0.0 || *number > maximumTailSeconds)
+                result.error = "--tail takes seconds from 0 to " + juce::String (maximumTailSeconds);
+            else
+                options.tailSeconds = *number;
+        }
+        else if (argument == "--bypass")
+            options.bypass = true;
+        else if (argument == "--list")
+            options.list = true;
+        else if (argument == "-q" || argument == "--quiet")
+            options.quiet = true;
+        else if (argument.startsWith ("-") && argument != "-")
+            result.error = "unknown option '" + argument + "' (see --help)";
+        else if (options.input != juce::File())
+            result.error = "only one input file can be given";
+        else
+            options.input = fileArgument (argument);
+    }
+
+    if (result.error.isEmpty() && ! options.help && options.output == juce::File()
+        && ! options.list && options.saveState == juce::File() && options.screenshot == juce::File())
+        result.error = "nothing to do: give -o OUTPUT.wav (see --help)";
+
+    return result;
+}
+
+juce::String helpText()
+{
+    return R"(usage: lumenfold-render [INPUT.wav] -o OUTPUT.wav [options]
+
+Runs an audio file through the lumenfold VST3 plug-in, loaded from disk the way a DAW loads it,
+and writes the result. Without INPUT.wav it renders a built-in demo phrase (48 kHz stereo).
+
+  -o, --output FILE     the WAV file to write (written in full, then moved into place)
+  --plugin BUNDLE       the lumenfold.vst3 bundle to load (default: the one from this build,
+                        then ~/.vst3/lumenfold.vst3)
+  --set PARAM=VALUE     set a parameter, by identifier (e.g. time) or display name (e.g.
+                        "shine"), to a value from 0 to 1; may be given many times
+  --bypass              switch the host bypass on: the plug-in passes the audio through
+  --load-state FILE     load the plug-in's state from a .vstpreset file (before any --set)
+  --save-state FILE     save the plug-in's state, after every --set, to a .vstpreset file
+  --list                print the parameters with their values and value texts
+  --format FORMAT       the output's samples: int24 (default) or float32
+  --block SAMPLES       the block size handed to the plug-in (default 512)
+  --tail SECONDS        how long to keep rendering after the input ends (default: the tail the
+                        plug-in reports for its settings, so echoes and reverb die away)
+  --screenshot FILE     draw the plug-in's editor and save it as a PNG (on a private Xvfb
+                        server when Xvfb is installed, otherwise on $DISPLAY)
+  -q, --quiet           no progress bar and no summary (the bar shows only on a terminal)
+  -h, --help            this text
+
+Input: WAV, mono or stereo, any sample rate, 16/24/32-bit integer or 32/64-bit float.
+A mono file is run through the plug-in's mono layout. The program never overwrites its input;
+on any error it prints one line and writes nothing.
+)";
+}
+} // namespace lumenfold::render

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace lumenfold::render
+{
+/** One --set: a parameter named by identifier, display name or VST3 number, and its value. */
+struct ParameterSetting
+{
+    juce::String key;
+    float value = 0.0f;
+};
+
+enum class SampleFormat { int24, float32 };
+
+/** Everything the command line asks for, checked for form (not yet against files or the plug-in). */
+struct RenderOptions
+{
+    juce::File input;           // empty: render the demo phrase
+    juce::File output;          // empty: no render
+    juce::File plugin;          // empty: the default search
+    juce::File loadState, saveState, screenshot;
+    std::vector<ParameterSetting> settings;
+    SampleFormat format = SampleFormat::int24;
+    int blockSize = 512;
+    std::optional<double> tailSeconds;  // empty: what the plug-in reports
+    bool bypass = false;
+    bool list = false;
+    bool quiet = false;
+    bool help = false;
+};
+
+/** The parsed options, or the one line that says what is wrong with the command line. */
+struct ParseResult
+{
+    RenderOptions options;
+    juce::String error;
+};
+
+ParseResult parseCommandLine (const juce::StringArray& arguments);
+
+juce::String helpText();
+} // namespace lumenfold::render
