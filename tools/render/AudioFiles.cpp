@@ -1,11 +1,49 @@
 #include "AudioFiles.h"
 
+#include <cmath>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace lumenfold::render
 {
 namespace
 {
+/** 24-bit samples rounded to the nearest step, the exact inverse of how a 24-bit file is read
+    (step 2^-23), so a file that goes through unchanged comes back bit for bit. The framework's
+    own float-to-integer path truncates. The writer takes integers scaled to 32 bits. */
+bool writeRoundedInt24 (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& samples)
+{
+    constexpr int chunk = 4096;
+    constexpr double steps = 8388608.0;
+    const auto channels = samples.getNumChannels();
+    std::vector<std::vector<int>> converted ((size_t) channels, std::vector<int> (chunk));
+    std::vector<const int*> pointers ((size_t) channels + 1, nullptr);
+
+    for (int start = 0; start < samples.getNumSamples(); start += chunk)
+    {
+        const auto length = std::min (chunk, samples.getNumSamples() - start);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* source = samples.getReadPointer (c, start);
+
+            for (int n = 0; n < length; ++n)
+            {
+                const auto value = std::isnan (source[n]) ? 0.0 : std::round ((double) source[n] * steps);
+                converted[(size_t) c][(size_t) n] = (int) juce::jlimit (-steps, steps - 1.0, value) * 256;
+            }
+
+            pointers[(size_t) c] = converted[(size_t) c].data();
+        }
+
+        if (! writer.write (pointers.data(), length))
+            return false;
+    }
+
+    return true;
+}
+
 template <typename WriteInto>
 bool writeThroughTemporary (const juce::File& file, juce::String& error, WriteInto&& writeInto)
 {
@@ -88,7 +126,11 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& sampl
             return false;
 
         stream.release();   // the writer owns it now
-        return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()) && writer->flush();
+
+        if (format == SampleFormat::float32)
+            return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()) && writer->flush();
+
+        return writeRoundedInt24 (*writer, samples) && writer->flush();
     });
 }
 

@@ -106,9 +106,9 @@ juce::String renderAudio (Job& job)
     if (! options.quiet)
     {
         const auto seconds = rendered.getNumSamples() / rate;
-        std::printf ("rendered %.2f s (%s, %g Hz, %s tail %.2f s) in %.3f s, %.0fx real time: %s\n",
+        std::printf ("rendered %.2f s (%s, %g Hz, %stail %.2f s) in %.3f s, %.0fx real time: %s\n",
                      seconds, channels == 1 ? "mono" : "stereo", rate,
-                     options.bypass ? "bypassed," : "", tailSeconds, took.count(),
+                     options.bypass ? "bypassed, " : "", tailSeconds, took.count(),
                      seconds / juce::jmax (took.count(), 1.0e-9), options.output.getFullPathName().toRawUTF8());
     }
 

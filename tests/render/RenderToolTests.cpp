@@ -1,0 +1,486 @@
+/*  lumenfold-render end to end: the program is run as a user runs it, on WAV files written
+    here, and its output files, messages and exit codes are checked. */
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <random>
+
+extern char** environ;
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::vector<std::string> toArgv (const juce::StringArray& arguments)
+{
+    std::vector<std::string> argv { LUMENFOLD_RENDER_TOOL };
+    for (const auto& argument : arguments)
+        argv.push_back (argument.toStdString());
+    return argv;
+}
+
+/** Runs the program with its output and errors in files (so neither is a terminal). */
+RunResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    const auto outFile = juce::File::createTempFile (".out"), errFile = juce::File::createTempFile (".err");
+    const auto argv = toArgv (arguments);
+    std::vector<char*> pointers;
+    for (const auto& a : argv)
+        pointers.push_back (const_cast<char*> (a.c_str()));
+    pointers.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    workingDirectory.setAsCurrentWorkingDirectory();
+    pid_t child = -1;
+    const auto spawned = posix_spawn (&child, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    previous.setAsCurrentWorkingDirectory();
+    posix_spawn_file_actions_destroy (&actions);
+
+    RunResult result;
+    int status = 0;
+
+    if (spawned == 0 && waitpid (child, &status, 0) == child && WIFEXITED (status))
+        result.exitCode = WEXITSTATUS (status);
+
+    result.out = outFile.loadFileAsString().toStdString();
+    result.err = errFile.loadFileAsString().toStdString();
+    outFile.deleteFile();
+    errFile.deleteFile();
+    return result;
+}
+
+/** Runs the program on a pseudo-terminal and returns everything it showed there. */
+std::string runOnTerminal (const juce::StringArray& arguments, const juce::File& workingDirectory, int& exitCode)
+{
+    const auto argv = toArgv (arguments);
+    int terminal = -1;
+    const auto child = forkpty (&terminal, nullptr, nullptr, nullptr);
+
+    if (child == 0)
+    {
+        std::vector<char*> pointers;
+        for (const auto& a : argv)
+            pointers.push_back (const_cast<char*> (a.c_str()));
+        pointers.push_back (nullptr);
+
+        if (chdir (workingDirectory.getFullPathName().toRawUTF8()) == 0)
+            execv (argv[0].c_str(), pointers.data());
+
+        _exit (127);
+    }
+
+    std::string shown;
+    char chunk[4096];
+
+    for (;;)
+    {
+        pollfd wait { terminal, POLLIN, 0 };
+
+        if (poll (&wait, 1, 60000) <= 0)
+            break;
+
+        const auto got = read (terminal, chunk, sizeof (chunk));
+
+        if (got <= 0)
+            break;  // the program has exited and closed the terminal
+
+        shown.append (chunk, (size_t) got);
+    }
+
+    int status = 0;
+    waitpid (child, &status, 0);
+    exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    close (terminal);
+    return shown;
+}
+
+struct Audio
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0;
+    unsigned int bits = 0;
+    bool isFloat = false;
+};
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate, int bits)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        stream.release(), rate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
+Audio readWav (const juce::File& file)
+{
+    Audio audio;
+    auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return audio;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
+
+    if (reader != nullptr)
+    {
+        audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+        audio.sampleRate = reader->sampleRate;
+        audio.bits = reader->bitsPerSample;
+        audio.isFloat = reader->usesFloatingPointData;
+    }
+
+    return audio;
+}
+
+juce::AudioBuffer<float> noise (int channels, int length, float level, unsigned seed = 7)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-level, level);
+    juce::AudioBuffer<float> buffer (channels, length);
+
+    for (int c = 0; c < channels; ++c)
+        for (int n = 0; n < length; ++n)
+            buffer.setSample (c, n, uniform (random));
+
+    return buffer;
+}
+
+double rms (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    double sum = 0;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int n = start; n < start + length; ++n)
+            sum += (double) buffer.getSample (c, n) * buffer.getSample (c, n);
+
+    return std::sqrt (sum / (buffer.getNumChannels() * (double) length));
+}
+
+double decibels (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-12)); }
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            if (! std::isfinite (buffer.getSample (c, n)))
+                return false;
+    return true;
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("lumenfold-render-test-" + juce::String (getpid()) + "-"
+                                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    RunResult run (const juce::StringArray& arguments) const { return runTool (arguments, folder); }
+
+    /** Renders and reads back the result, failing the test if the program fails. */
+    Audio render (juce::StringArray arguments, const juce::String& outputName)
+    {
+        arguments.addArray ({ "-o", outputName, "--quiet" });
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (result.err, "");
+        return readWav (file (outputName));
+    }
+
+    juce::StringArray folderContents() const
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    juce::File folder;
+};
+
+TEST_F (RenderTool, FirstEchoArrives102SamplesAfterTheImpulse)
+{
+    juce::AudioBuffer<float> impulse (2, 24000);
+    impulse.clear();
+    impulse.setSample (0, 1000, 1.0f);
+    impulse.setSample (1, 1000, 1.0f);
+    writeWav (file ("impulse.wav"), impulse, 48000.0, 32);
+
+    const juce::StringArray common { "impulse.wav", "--format", "float32", "--tail", "0",
+                                     "--set", "decay=0", "--set", "amount=0", "--set", "time=0" };
+    auto dry = common, echoed = common;
+    dry.addArray ({ "--set", "delayAmount=0" });
+    echoed.addArray ({ "--set", "delayAmount=1" });
+
+    const auto without = render (dry, "dry.wav");
+    const auto with = render (echoed, "echoed.wav");
+    ASSERT_EQ (with.samples.getNumSamples(), 24000);
+    ASSERT_EQ (without.samples.getNumSamples(), 24000);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        int firstDifference = -1;
+
+        for (int n = 0; n < 24000 && firstDifference < 0; ++n)
+            if (with.samples.getSample (c, n) != without.samples.getSample (c, n))
+                firstDifference = n;
+
+        EXPECT_EQ (firstDifference, 1000 + 102) << "channel " << c;
+    }
+}
+
+TEST_F (RenderTool, DefaultSettingsKeepTheLevelAndAddATail)
+{
+    constexpr int length = 96000;
+    writeWav (file ("noise.wav"), noise (2, length, 0.25f), 48000.0, 24);
+
+    const auto out = render ({ "noise.wav" }, "out.wav");
+    ASSERT_GT (out.samples.getNumSamples(), length) << "a tail follows the input";
+    EXPECT_EQ (out.sampleRate, 48000.0);
+    EXPECT_EQ (out.bits, 24u);
+    EXPECT_FALSE (out.isFloat);
+    EXPECT_TRUE (allFinite (out.samples));
+
+    const auto inputLevel = decibels (rms (noise (2, length, 0.25f), 0, length));
+    const auto outputLevel = decibels (rms (out.samples, 0, length));
+    EXPECT_NEAR (outputLevel, inputLevel, 9.0) << "input " << inputLevel << " dB, output " << outputLevel << " dB";
+}
+
+TEST_F (RenderTool, DefaultTailLetsEchoesAndReverbDieAway)
+{
+    constexpr int length = 48000;
+    writeWav (file ("noise.wav"), noise (1, length, 0.5f), 48000.0, 16);
+
+    const auto out = render ({ "noise.wav", "--format", "float32", "--set", "shimmer=1", "--set", "shadow=1",
+                               "--set", "decay=1", "--set", "scatter=1" }, "out.wav");
+    ASSERT_EQ (out.samples.getNumChannels(), 1) << "a mono file stays mono";
+
+    const auto total = out.samples.getNumSamples();
+    ASSERT_GT (total, length + 48000) << "echoes at full decay ring for well over a second";
+    EXPECT_TRUE (allFinite (out.samples));
+    EXPECT_GT (decibels (rms (out.samples, length, 4800)), -40.0) << "still ringing when the input stops";
+    EXPECT_LT (decibels (out.samples.getMagnitude (total - 4800, 4800)), -80.0) << "died away by the end";
+}
+
+TEST_F (RenderTool, SavedStateRendersIdentically)
+{
+    writeWav (file ("in.wav"), noise (2, 30000, 0.3f), 44100.0, 24);
+
+    const auto saved = run ({ "in.wav", "-o", "first.wav", "--quiet", "--save-state", "state.vstpreset",
+                              "--set", "shine=0.7", "--set", "shimmer=0.6", "--set", "tone=0.9", "--set", "shadow=0.4" });
+    ASSERT_EQ (saved.exitCode, 0) << saved.err;
+    ASSERT_TRUE (file ("state.vstpreset").existsAsFile());
+
+    const auto loaded = run ({ "in.wav", "-o", "second.wav", "--quiet", "--load-state", "state.vstpreset" });
+    ASSERT_EQ (loaded.exitCode, 0) << loaded.err;
+    const auto plain = run ({ "in.wav", "-o", "plain.wav", "--quiet" });
+    ASSERT_EQ (plain.exitCode, 0) << plain.err;
+
+    juce::MemoryBlock first, second, withoutState;
+    file ("first.wav").loadFileAsData (first);
+    file ("second.wav").loadFileAsData (second);
+    file ("plain.wav").loadFileAsData (withoutState);
+    EXPECT_TRUE (first == second) << "the loaded state renders exactly as the saved settings";
+    EXPECT_FALSE (first == withoutState) << "the state carries the settings";
+
+    const auto listed = run ({ "--list", "--load-state", "state.vstpreset" });
+    EXPECT_NE (listed.out.find ("shine             0.70"), std::string::npos) << listed.out;
+}
+
+struct BypassCase
+{
+    int channels, bits;
+    const char* format;
+};
+
+void PrintTo (const BypassCase& c, std::ostream* os) { *os << c.channels << " channels, " << c.bits << " bits, " << c.format; }
+
+class RenderToolBypass : public RenderTool, public ::testing::WithParamInterface<BypassCase> {};
+
+TEST_P (RenderToolBypass, GivesTheInputBackUnchanged)
+{
+    const auto [channels, bits, format] = GetParam();
+    const auto input = noise (channels, 20000, 0.9f, 11);
+    writeWav (file ("in.wav"), input, 96000.0, bits);
+    const auto written = readWav (file ("in.wav"));
+
+    const auto out = render ({ "in.wav", "--bypass", "--format", format, "--tail", "0", "--block", "333",
+                               "--set", "shine=1", "--set", "shimmer=1", "--set", "shadow=1" }, "out.wav");
+    ASSERT_EQ (out.samples.getNumChannels(), channels);
+    ASSERT_EQ (out.samples.getNumSamples(), 20000);
+    EXPECT_EQ (out.sampleRate, 96000.0);
+
+    for (int c = 0; c < channels; ++c)
+        for (int n = 0; n < 20000; ++n)
+            ASSERT_EQ (out.samples.getSample (c, n), written.samples.getSample (c, n)) << "channel " << c << " sample " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, RenderToolBypass,
+                          ::testing::Values (BypassCase { 2, 32, "float32" }, BypassCase { 1, 32, "float32" },
+                                             BypassCase { 2, 24, "int24" }, BypassCase { 1, 16, "int24" }),
+                          [] (const auto& test)
+                          {
+                              return std::to_string (test.param.channels) + "ch" + std::to_string (test.param.bits)
+                                   + "bitTo" + test.param.format;
+                          });
+
+TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
+{
+    writeWav (file ("in.wav"), noise (2, 1000, 0.3f), 48000.0, 24);
+    writeWav (file ("surround.wav"), noise (3, 1000, 0.3f), 48000.0, 24);
+    file ("text.wav").replaceWithText ("not audio");
+    file ("broken.vstpreset").replaceWithText ("not a preset");
+    file ("a-folder.wav").createDirectory();
+    ASSERT_EQ (symlink ("in.wav", file ("link.wav").getFullPathName().toRawUTF8()), 0);
+    const auto before = folderContents();
+
+    struct Case { juce::StringArray arguments; const char* says; };
+    const Case cases[] = {
+        { { "missing.wav", "-o", "out.wav" },                          "no input file" },
+        { { "a-folder.wav", "-o", "out.wav" },                         "is a folder" },
+        { { "text.wav", "-o", "out.wav" },                             "is not a WAV file" },
+        { { "surround.wav", "-o", "out.wav" },                         "has 3 channels" },
+        { { "in.wav", "-o", "out.wav", "--set", "loudness=0.5" },      "unknown parameter 'loudness'" },
+        { { "in.wav", "-o", "out.wav", "--set", "shine=1.5" },         "from 0 to 1" },
+        { { "in.wav", "-o", "out.wav", "--set", "shine=-0.1" },        "from 0 to 1" },
+        { { "in.wav", "-o", "out.wav", "--set", "shine=loud" },        "from 0 to 1" },
+        { { "in.wav", "-o", "out.wav", "--plugin", "nowhere.vst3" },   "no plug-in at" },
+        { { "in.wav", "-o", "in.wav" },                                "refusing to overwrite the input" },
+        { { "in.wav", "-o", "link.wav" },                              "refusing to overwrite the input" },
+        { { "in.wav", "-o", "out.wav", "--save-state", "in.wav" },     "refusing to overwrite the input" },
+        { { "in.wav", "-o", "out.wav", "--load-state", "broken.vstpreset" }, "not a lumenfold .vstpreset" },
+        { { "in.wav", "-o", "missing-folder/out.wav" },                "no folder" },
+        { { "in.wav", "-o", "out.wav", "--block", "0" },               "--block" },
+        { { "in.wav", "-o", "out.wav", "--bogus" },                    "unknown option" },
+        { { "in.wav" },                                                "nothing to do" },
+    };
+
+    for (const auto& [arguments, says] : cases)
+    {
+        const auto result = run (arguments);
+        const auto description = arguments.joinIntoString (" ").toStdString();
+
+        EXPECT_NE (result.exitCode, 0) << description;
+        EXPECT_EQ (result.out, "") << description;
+        EXPECT_EQ (result.err.rfind ("lumenfold-render: error: ", 0), 0u) << description << ": " << result.err;
+        EXPECT_NE (result.err.find (says), std::string::npos) << description << ": " << result.err;
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << description << ": " << result.err;
+        EXPECT_EQ (folderContents(), before) << description;
+    }
+
+    EXPECT_EQ (readWav (file ("in.wav")).samples.getNumSamples(), 1000) << "the input is untouched";
+}
+
+TEST_F (RenderTool, ListShowsEveryParameterWithValueAndText)
+{
+    const auto result = run ({ "--list", "--set", "shine=0.8", "--set", "decay=0.33" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto lines = juce::StringArray::fromLines (juce::String (result.out).trim());
+    ASSERT_EQ (lines.size(), 12) << result.out;   // a heading, ten parameters and the host bypass
+
+    const char* names[] = { "impression", "impression tone", "shine", "shine tone", "scatter",
+                            "shimmer", "shimmer tone", "shadow", "shadow tone", "decay" };
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE (lines[i + 1].startsWith (juce::String (names[i]) + " ")) << lines[i + 1];
+
+    EXPECT_TRUE (lines[3].contains ("0.80")) << lines[3];
+    EXPECT_TRUE (lines[10].contains ("0.33")) << lines[10];
+    EXPECT_TRUE (lines[11].startsWith ("Bypass")) << lines[11];
+    EXPECT_EQ (folderContents(), juce::StringArray()) << "listing writes nothing";
+}
+
+TEST_F (RenderTool, LongRenderShowsProgressOnlyOnATerminal)
+{
+    int exitCode = -1;
+    const auto shown = runOnTerminal ({ "-o", "demo.wav", "--tail", "40" }, folder, exitCode);
+    ASSERT_EQ (exitCode, 0) << shown;
+    EXPECT_NE (shown.find ("\rrendering ["), std::string::npos) << shown;
+    EXPECT_NE (shown.find ("] 100%"), std::string::npos) << shown;
+    EXPECT_NE (shown.find (" 50%\r"), std::string::npos) << "redrawn in place on its way";
+    EXPECT_NE (shown.find ("x real time"), std::string::npos) << shown;
+
+    const auto quiet = runOnTerminal ({ "-o", "demo.wav", "--tail", "40", "--quiet" }, folder, exitCode);
+    EXPECT_EQ (exitCode, 0);
+    EXPECT_EQ (quiet, "");
+
+    const auto piped = run ({ "-o", "demo.wav", "--tail", "40" });
+    EXPECT_EQ (piped.exitCode, 0);
+    EXPECT_EQ (piped.err, "") << "no bar when not on a terminal";
+    EXPECT_NE (piped.out.find ("rendered "), std::string::npos);
+}
+
+TEST_F (RenderTool, DemoPhraseIsSomethingToHear)
+{
+    const auto demo = render ({ "--set", "shimmer=0.5", "--set", "shadow=0.4" }, "demo.wav");
+    ASSERT_EQ (demo.samples.getNumChannels(), 2);
+    EXPECT_EQ (demo.sampleRate, 48000.0);
+    EXPECT_GT (demo.samples.getNumSamples(), 48000 * 4);
+    EXPECT_TRUE (allFinite (demo.samples));
+    EXPECT_GT (demo.samples.getMagnitude (0, demo.samples.getNumSamples()), 0.1f);
+    EXPECT_LT (demo.samples.getMagnitude (0, demo.samples.getNumSamples()), 1.0f) << "no clipping";
+
+    const auto again = render ({ "--set", "shimmer=0.5", "--set", "shadow=0.4" }, "again.wav");
+    juce::MemoryBlock first, second;
+    file ("demo.wav").loadFileAsData (first);
+    file ("again.wav").loadFileAsData (second);
+    EXPECT_TRUE (first == second) << "the same every time";
+}
+
+bool isNearBlack (juce::Colour c) { return c.getRed() < 48 && c.getGreen() < 48 && c.getBlue() < 48; }
+bool isLight (juce::Colour c) { return c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 230; }
+
+TEST_F (RenderTool, ScreenshotShowsTheEditorThroughTheHostsEditorPath)
+{
+    const auto result = run ({ "--screenshot", "editor.png", "--set", "decay=0" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto image = juce::ImageFileFormat::loadFrom (file ("editor.png"));
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getWidth(), image.getHeight());
+    ASSERT_GE (image.getWidth(), 400);
+
+    // Positions on the editor's 400-unit layout, scaled to the picture.
+    const auto scale = image.getWidth() / 400.0;
+    auto at = [&] (int x, int y) { return image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+
+    EXPECT_TRUE (isLight (at (1, 1))) << at (1, 1).toDisplayString (false);
+    EXPECT_TRUE (isLight (at (215, 210))) << "centre knob, light half";
+    EXPECT_TRUE (isNearBlack (at (236, 210))) << "centre knob, dark half";
+    EXPECT_TRUE (isNearBlack (at (197, 395))) << "the dividing bar";
+}
+} // namespace
