@@ -452,7 +452,7 @@ TEST_F (RenderTool, DemoPhraseIsSomethingToHear)
     EXPECT_GT (demo.samples.getNumSamples(), 48000 * 4);
     EXPECT_TRUE (allFinite (demo.samples));
     EXPECT_GT (demo.samples.getMagnitude (0, demo.samples.getNumSamples()), 0.1f);
-    EXPECT_LT (demo.samples.getMagnitude (0, demo.samples.getNumSamples()), 1.0f) << "no clipping";
+    EXPECT_LT (demo.samples.getMagnitude (0, demo.samples.getNumSamples()), 0.9f) << "headroom, nothing clipped";
 
     const auto again = render ({ "--set", "shimmer=0.5", "--set", "shadow=0.4" }, "again.wav");
     juce::MemoryBlock first, second;

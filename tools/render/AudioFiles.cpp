@@ -30,8 +30,8 @@ bool writeRoundedInt24 (juce::AudioFormatWriter& writer, const juce::AudioBuffer
 
             for (int n = 0; n < length; ++n)
             {
-                const auto value = std::isnan (source[n]) ? 0.0 : std::round ((double) source[n] * steps);
-                converted[(size_t) c][(size_t) n] = (int) juce::jlimit (-steps, steps - 1.0, value) * 256;
+                const auto value = std::isnan (source[n]) ? 0.0 : juce::jlimit (-steps, steps - 1.0, (double) source[n] * steps);
+                converted[(size_t) c][(size_t) n] = juce::roundToInt (value) * 256;
             }
 
             pointers[(size_t) c] = converted[(size_t) c].data();

@@ -48,17 +48,22 @@ void addPluck (juce::AudioBuffer<float>& out, Noise& noise, int start, double fr
 
     const auto length = juce::jmin (out.getNumSamples() - start, (int) (demoSampleRate * 2.5));
     const auto gains = panGains (pan);
+    const auto leftGain = level * gains[0], rightGain = level * gains[1];
+    auto* left = out.getWritePointer (0, start);
+    auto* right = out.getWritePointer (1, start);
     float previous = 0.0f;
+    size_t position = 0;
 
     for (int n = 0; n < length; ++n)
     {
-        auto& cell = loop[(size_t) (n % period)];
-        const auto value = cell;
-        cell = 0.996f * 0.5f * (value + previous);
-        previous = value;
+        auto& cell = loop[position];
+        const auto current = cell;
+        cell = 0.996f * 0.5f * (current + previous);
+        previous = current;
+        position = position + 1 == loop.size() ? 0 : position + 1;
 
-        for (int c = 0; c < out.getNumChannels(); ++c)
-            out.addSample (c, start + n, value * level * gains[(size_t) c]);
+        left[n] += current * leftGain;
+        right[n] += current * rightGain;
     }
 }
 
@@ -129,6 +134,9 @@ juce::AudioBuffer<float> makeDemoPhrase()
         addHit (phrase, noise, toSample (beat + 0.5), 0.015, 0.12f, beat % 2 == 0 ? -0.5f : 0.5f);
     }
 
+    // Leave headroom for what the effect adds (resonant bands, echoes, reverb).
+    constexpr float peakLevel = 0.4f;
+    phrase.applyGain (peakLevel / phrase.getMagnitude (0, phrase.getNumSamples()));
     return phrase;
 }
 } // namespace lumenfold::render

@@ -6,13 +6,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace lumenfold::render
 {
@@ -38,25 +36,34 @@ bool PrivateDisplay::start (std::string& error)
         return (error = "cannot start Xvfb", false);
 
     // Xvfb picks a free display number itself and writes it to the descriptor it is given.
+    // It is told to die with this process, so a crash cannot leave it running.
     const auto fd = std::to_string (pipeEnds[1]);
     const char* const argv[] = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
                                  "-nolisten", "tcp", "-noreset", nullptr };
+    const auto parent = getpid();
+    server = fork();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (server == 0)
+    {
+        prctl (PR_SET_PDEATHSIG, SIGKILL);
 
-    const auto spawned = posix_spawnp (&server, "Xvfb", &actions, nullptr, const_cast<char* const*> (argv), environ);
-    posix_spawn_file_actions_destroy (&actions);
+        if (getppid() != parent)
+            _exit (1);
+
+        const auto quiet = open ("/dev/null", O_WRONLY);
+        dup2 (quiet, STDOUT_FILENO);
+        dup2 (quiet, STDERR_FILENO);
+        close (pipeEnds[0]);
+        execvp ("Xvfb", const_cast<char* const*> (argv));
+        _exit (127);
+    }
+
     close (pipeEnds[1]);
 
-    if (spawned != 0)
+    if (server < 0)
     {
-        server = -1;
         close (pipeEnds[0]);
-        return (error = "Xvfb is not installed (needed to draw the editor without a screen)", false);
+        return (error = "cannot start Xvfb", false);
     }
 
     std::string number;
@@ -76,7 +83,13 @@ bool PrivateDisplay::start (std::string& error)
     close (pipeEnds[0]);
 
     if (number.empty() || number.find_first_not_of ("0123456789\n") != std::string::npos)
-        return (error = "Xvfb did not start", false);
+    {
+        int status = 0;
+        const auto exited = waitpid (server, &status, WNOHANG) == server;
+        const auto notInstalled = exited && WIFEXITED (status) && WEXITSTATUS (status) == 127;
+        return (error = notInstalled ? "Xvfb is not installed (needed to draw the editor without a screen)"
+                                     : "Xvfb did not start", false);
+    }
 
     const auto name = ":" + number.substr (0, number.find ('\n'));
     connection = XOpenDisplay (name.c_str());
