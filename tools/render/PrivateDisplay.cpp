@@ -28,17 +28,19 @@ constexpr const char* windowManagerAtoms[] = {
 };
 } // namespace
 
-bool PrivateDisplay::start (std::string& error)
+PrivateDisplay::Launch PrivateDisplay::launch (int displayNumber)
 {
     int pipeEnds[2];
 
     if (pipe (pipeEnds) != 0)
-        return (error = "cannot start Xvfb", false);
+        return Launch::failed;
 
-    // Xvfb picks a free display number itself and writes it to the descriptor it is given.
-    // It is told to die with this process, so a crash cannot leave it running.
+    // Xvfb writes the display number to the descriptor it is given once it accepts clients,
+    // and exits at once if the number is taken. It is told to die with this process, so a
+    // crash cannot leave it running.
+    const auto display = ":" + std::to_string (displayNumber);
     const auto fd = std::to_string (pipeEnds[1]);
-    const char* const argv[] = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+    const char* const argv[] = { "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
                                  "-nolisten", "tcp", "-noreset", nullptr };
     const auto parent = getpid();
     server = fork();
@@ -63,13 +65,13 @@ bool PrivateDisplay::start (std::string& error)
     if (server < 0)
     {
         close (pipeEnds[0]);
-        return (error = "cannot start Xvfb", false);
+        return Launch::failed;
     }
 
-    std::string number;
+    std::string reported;
     pollfd wait { pipeEnds[0], POLLIN, 0 };
 
-    while (number.find ('\n') == std::string::npos && poll (&wait, 1, startupTimeoutMs) > 0)
+    while (reported.find ('\n') == std::string::npos && poll (&wait, 1, startupTimeoutMs) > 0)
     {
         char chunk[16];
         const auto got = read (pipeEnds[0], chunk, sizeof (chunk));
@@ -77,21 +79,39 @@ bool PrivateDisplay::start (std::string& error)
         if (got <= 0)
             break;
 
-        number.append (chunk, (size_t) got);
+        reported.append (chunk, (size_t) got);
     }
 
     close (pipeEnds[0]);
 
-    if (number.empty() || number.find_first_not_of ("0123456789\n") != std::string::npos)
-    {
-        int status = 0;
-        const auto exited = waitpid (server, &status, WNOHANG) == server;
-        const auto notInstalled = exited && WIFEXITED (status) && WEXITSTATUS (status) == 127;
-        return (error = notInstalled ? "Xvfb is not installed (needed to draw the editor without a screen)"
-                                     : "Xvfb did not start", false);
-    }
+    if (reported == std::to_string (displayNumber) + "\n")
+        return Launch::started;
 
-    const auto name = ":" + number.substr (0, number.find ('\n'));
+    kill (server, SIGKILL);
+    int status = 0;
+    waitpid (server, &status, 0);
+    server = -1;
+    return WIFEXITED (status) && WEXITSTATUS (status) == 127 ? Launch::notInstalled : Launch::failed;
+}
+
+bool PrivateDisplay::start (std::string& error)
+{
+    // Numbers well above the ones desktops and test runners use, and that programs with no
+    // DISPLAY fall back to (:0).
+    constexpr int firstDisplay = 64, lastDisplay = 160;
+    auto outcome = Launch::failed;
+    int number = firstDisplay;
+
+    while ((outcome = launch (number)) == Launch::failed && number < lastDisplay)
+        ++number;
+
+    if (outcome == Launch::notInstalled)
+        return (error = "Xvfb is not installed (needed to draw the editor without a screen)", false);
+
+    if (outcome != Launch::started)
+        return (error = "Xvfb did not start", false);
+
+    const auto name = ":" + std::to_string (number);
     connection = XOpenDisplay (name.c_str());
 
     if (connection == nullptr)

@@ -19,6 +19,9 @@ public:
     bool start (std::string& error);
 
 private:
+    enum class Launch { started, failed, notInstalled };
+    Launch launch (int displayNumber);
+
     pid_t server = -1;
     _XDisplay* connection = nullptr;   // held open: it owns the atoms created for the framework
 };
