@@ -58,7 +58,10 @@ set_source_files_properties(
     TARGET_DIRECTORY lumenfold_VST3
     PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=lumenfoldFrameworkPluginFactory")
 
-target_sources(lumenfold_VST3 PRIVATE source/vst3/PluginFactoryLayer.cpp)
+target_sources(lumenfold_VST3 PRIVATE
+    source/vst3/PluginFactoryLayer.cpp
+    source/vst3/GuardedAudioComponent.cpp
+    source/vst3/StateTrailerGuard.cpp)
 target_link_options(lumenfold_VST3 PRIVATE
     "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
 set_property(TARGET lumenfold_VST3 APPEND PROPERTY

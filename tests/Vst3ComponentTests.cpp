@@ -140,6 +140,50 @@ TEST_F (Vst3Component, StateTravelsToAFreshInstanceWithTheTrailer)
     EXPECT_EQ (fresh.saveState(), saved);
 }
 
+TEST_F (Vst3Component, DamagedTrailerSizeFallsBackToThePluginsOwnRestore)
+{
+    const auto crafted = wrapXml (stateXml (paramElement ("amount", "0.8") + paramElement ("time", "0.37")));
+    ASSERT_TRUE (instance->restoreState ({ crafted.begin(), crafted.end() }));
+    const auto saved = instance->saveState();
+    ASSERT_EQ (std::string (saved.end() - 15, saved.end()), "JUCEPrivateData");
+
+    // The 64-bit size sits just before the identifier. Every value here claims more private
+    // data than the state holds; left to itself the framework would read before the buffer.
+    const auto length = (uint64_t) saved.size();
+    const uint64_t damagedSizes[] = { length - 30, length - 23, length, length + 1000, 0xffffffffull,
+                                      0x7fffffffffffffffull, 0xffffffffffffffffull };
+
+    for (const auto damagedSize : damagedSizes)
+    {
+        auto damaged = saved;
+        for (size_t i = 0; i < 8; ++i)
+            damaged[damaged.size() - 15 - 8 + i] = (char) (damagedSize >> (8 * i));
+
+        Vst3Instance fresh (*factory, &host);
+        ASSERT_TRUE (fresh.isValid());
+        EXPECT_TRUE (fresh.restoreState (damaged)) << damagedSize;
+
+        // The plug-in's own part is intact, so its restore reads it.
+        EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("amount")), 0.8, 1e-6) << damagedSize;
+        EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("time")), 0.37, 1e-6) << damagedSize;
+
+        ASSERT_TRUE (fresh.startProcessing (44100.0, 64));
+        std::vector<std::vector<float>> in (2, std::vector<float> (64, 0.25f)), out (2, std::vector<float> (64));
+        EXPECT_TRUE (fresh.process (in, out, 64));
+        EXPECT_TRUE (std::all_of (out[0].begin(), out[0].end(), [] (float x) { return std::isfinite (x); }));
+    }
+
+    // A trailer with nothing in front of it and a size that does not fit: nothing the plug-in
+    // can read, so every parameter stays where it was.
+    std::vector<char> onlyTrailer (8, 0);
+    onlyTrailer[0] = 5;
+    const std::string identifier = "JUCEPrivateData";
+    onlyTrailer.insert (onlyTrailer.end(), identifier.begin(), identifier.end());
+    const auto before = instance->controller->getParamNormalized (hashedParameterId ("amount"));
+    instance->restoreState (onlyTrailer);
+    EXPECT_EQ (instance->controller->getParamNormalized (hashedParameterId ("amount")), before);
+}
+
 using Signal = std::vector<std::vector<float>>;
 
 /** Runs a whole signal through an instance in blocks, the first block carrying the changes. */

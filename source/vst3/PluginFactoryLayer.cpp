@@ -4,12 +4,15 @@
     factory object that it shares between all callers. A host expects a new factory object from
     every GetPluginFactory call and a third class, the compatibility class. This layer hands out
     a fresh factory per call that forwards the framework's two classes to the framework's own
-    factory and serves the compatibility class itself.
+    factory and serves the compatibility class itself. The framework's audio component is
+    handed out behind a guard that checks saved states before the framework reads them.
 */
 
+#include "GuardedAudioComponent.h"
 #include "PluginCompatibility.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
 #include <atomic>
@@ -177,8 +180,13 @@ public:
             return result;
         }
 
-        return frameworkFactory != nullptr ? frameworkFactory->createInstance (cid, iid, obj)
-                                           : kNoInterface;
+        if (frameworkFactory == nullptr)
+            return kNoInterface;
+
+        if (isFrameworkAudioComponent (cid))
+            return createGuardedAudioComponent (cid, iid, obj);
+
+        return frameworkFactory->createInstance (cid, iid, obj);
     }
 
     tresult PLUGIN_API setHostContext (FUnknown* context) override
@@ -197,6 +205,39 @@ public:
     }
 
 private:
+    bool isFrameworkAudioComponent (FIDString cid) const
+    {
+        for (int32 i = 0; i < numFrameworkClasses(); ++i)
+        {
+            PClassInfo info;
+
+            if (frameworkFactory->getClassInfo (i, &info) == kResultOk
+                && std::strcmp (info.category, kVstAudioEffectClass) == 0
+                && FUnknownPrivate::iidEqual (info.cid, cid))
+                return true;
+        }
+
+        return false;
+    }
+
+    tresult createGuardedAudioComponent (FIDString cid, FIDString iid, void** obj)
+    {
+        void* created = nullptr;
+        const auto result = frameworkFactory->createInstance (cid, Vst::IComponent::iid, &created);
+
+        if (result != kResultOk || created == nullptr)
+            return result != kResultOk ? result : kNoInterface;
+
+        auto* guarded = GuardedAudioComponent::wrap (static_cast<Vst::IComponent*> (created));
+
+        if (guarded == nullptr)
+            return kNoInterface;
+
+        const auto answer = guarded->queryInterface (iid, obj);
+        guarded->release();
+        return answer;
+    }
+
     int32 numFrameworkClasses() const
     {
         return frameworkFactory != nullptr ? frameworkFactory->countClasses() : 0;

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
+#include <atomic>
+
+namespace lumenfold::vst3
+{
+/** Stands in front of the framework's audio component and passes every call through, except
+    that a state handed to setState() is read in full and checked first: a state whose framework
+    trailer is damaged is handed on in a form the framework reads as having no trailer.
+    Interfaces it does not stand in for are answered by the framework's component, unless that
+    would hand out the framework component itself (which would bypass the check). */
+class GuardedAudioComponent final : public Steinberg::Vst::IComponent,
+                                    public Steinberg::Vst::IAudioProcessor,
+                                    public Steinberg::Vst::IUnitInfo,
+                                    public Steinberg::Vst::IConnectionPoint,
+                                    public Steinberg::Vst::IProcessContextRequirements
+{
+public:
+    /** Takes over the reference to the framework's component; nullptr if it lacks an interface. */
+    static GuardedAudioComponent* wrap (Steinberg::Vst::IComponent* frameworkComponent);
+
+    // FUnknown
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+    // IPluginBase
+    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override { return component->initialize (context); }
+    Steinberg::tresult PLUGIN_API terminate() override { return component->terminate(); }
+
+    // IComponent
+    Steinberg::tresult PLUGIN_API getControllerClassId (Steinberg::TUID classId) override { return component->getControllerClassId (classId); }
+    Steinberg::tresult PLUGIN_API setIoMode (Steinberg::Vst::IoMode mode) override { return component->setIoMode (mode); }
+    Steinberg::int32 PLUGIN_API getBusCount (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override
+    {
+        return component->getBusCount (type, dir);
+    }
+    Steinberg::tresult PLUGIN_API getBusInfo (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                              Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override
+    {
+        return component->getBusInfo (type, dir, index, bus);
+    }
+    Steinberg::tresult PLUGIN_API getRoutingInfo (Steinberg::Vst::RoutingInfo& in, Steinberg::Vst::RoutingInfo& out) override
+    {
+        return component->getRoutingInfo (in, out);
+    }
+    Steinberg::tresult PLUGIN_API activateBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                               Steinberg::int32 index, Steinberg::TBool state) override
+    {
+        return component->activateBus (type, dir, index, state);
+    }
+    Steinberg::tresult PLUGIN_API setActive (Steinberg::TBool state) override { return component->setActive (state); }
+    Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override { return component->getState (state); }
+
+    // IAudioProcessor
+    Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                      Steinberg::Vst::SpeakerArrangement* outputs, Steinberg::int32 numOuts) override
+    {
+        return processor->setBusArrangements (inputs, numIns, outputs, numOuts);
+    }
+    Steinberg::tresult PLUGIN_API getBusArrangement (Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+                                                     Steinberg::Vst::SpeakerArrangement& arrangement) override
+    {
+        return processor->getBusArrangement (dir, index, arrangement);
+    }
+    Steinberg::tresult PLUGIN_API canProcessSampleSize (Steinberg::int32 size) override { return processor->canProcessSampleSize (size); }
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override { return processor->getLatencySamples(); }
+    Steinberg::tresult PLUGIN_API setupProcessing (Steinberg::Vst::ProcessSetup& setup) override { return processor->setupProcessing (setup); }
+    Steinberg::tresult PLUGIN_API setProcessing (Steinberg::TBool state) override { return processor->setProcessing (state); }
+    Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) override { return processor->process (data); }
+    Steinberg::uint32 PLUGIN_API getTailSamples() override { return processor->getTailSamples(); }
+
+    // IUnitInfo
+    Steinberg::int32 PLUGIN_API getUnitCount() override { return units->getUnitCount(); }
+    Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 index, Steinberg::Vst::UnitInfo& info) override
+    {
+        return units->getUnitInfo (index, info);
+    }
+    Steinberg::int32 PLUGIN_API getProgramListCount() override { return units->getProgramListCount(); }
+    Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 index, Steinberg::Vst::ProgramListInfo& info) override
+    {
+        return units->getProgramListInfo (index, info);
+    }
+    Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID list, Steinberg::int32 program,
+                                                  Steinberg::Vst::String128 name) override
+    {
+        return units->getProgramName (list, program, name);
+    }
+    Steinberg::tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID list, Steinberg::int32 program,
+                                                  Steinberg::Vst::CString attribute, Steinberg::Vst::String128 value) override
+    {
+        return units->getProgramInfo (list, program, attribute, value);
+    }
+    Steinberg::tresult PLUGIN_API hasProgramPitchNames (Steinberg::Vst::ProgramListID list, Steinberg::int32 program) override
+    {
+        return units->hasProgramPitchNames (list, program);
+    }
+    Steinberg::tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID list, Steinberg::int32 program,
+                                                       Steinberg::int16 pitch, Steinberg::Vst::String128 name) override
+    {
+        return units->getProgramPitchName (list, program, pitch, name);
+    }
+    Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override { return units->getSelectedUnit(); }
+    Steinberg::tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unit) override { return units->selectUnit (unit); }
+    Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                                Steinberg::Vst::UnitID& unit) override
+    {
+        return units->getUnitByBus (type, dir, busIndex, channel, unit);
+    }
+    Steinberg::tresult PLUGIN_API setUnitProgramData (Steinberg::int32 listOrUnit, Steinberg::int32 program,
+                                                      Steinberg::IBStream* data) override
+    {
+        return units->setUnitProgramData (listOrUnit, program, data);
+    }
+
+    // IConnectionPoint
+    Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) override { return connection->connect (other); }
+    Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override { return connection->disconnect (other); }
+    Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override { return connection->notify (message); }
+
+    // IProcessContextRequirements
+    Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override { return contextRequirements->getProcessContextRequirements(); }
+
+private:
+    GuardedAudioComponent() = default;
+    ~GuardedAudioComponent();
+
+    std::atomic<Steinberg::int32> refCount { 1 };
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    Steinberg::Vst::IConnectionPoint* connection = nullptr;
+    Steinberg::Vst::IProcessContextRequirements* contextRequirements = nullptr;
+    Steinberg::FUnknown* frameworkIdentity = nullptr;
+};
+} // namespace lumenfold::vst3

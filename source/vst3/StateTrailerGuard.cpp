@@ -1,0 +1,40 @@
+#include "StateTrailerGuard.h"
+
+#include <cstring>
+
+namespace lumenfold::vst3
+{
+namespace
+{
+constexpr char identifier[] = "JUCEPrivateData";
+constexpr std::size_t identifierSize = sizeof (identifier) - 1;
+constexpr std::size_t sizeFieldSize = sizeof (std::uint64_t);
+constexpr std::size_t zeroMarkerSize = sizeof (std::uint64_t);
+} // namespace
+
+bool hasDamagedPrivateDataTrailer (const std::uint8_t* data, std::size_t size) noexcept
+{
+    if (data == nullptr || size < identifierSize + sizeFieldSize)
+        return false;
+
+    if (std::memcmp (data + size - identifierSize, identifier, identifierSize) != 0)
+        return false;
+
+    // The size field is little-endian on every platform the framework writes it on.
+    const auto* field = data + size - identifierSize - sizeFieldSize;
+    std::uint64_t privateDataSize = 0;
+
+    for (std::size_t i = 0; i < sizeFieldSize; ++i)
+        privateDataSize |= (std::uint64_t) field[i] << (8 * i);
+
+    // The zero marker, the private data, the size and the identifier must all lie in the state.
+    const auto room = size - identifierSize - sizeFieldSize;
+    return room < zeroMarkerSize || privateDataSize > room - zeroMarkerSize;
+}
+
+void neutraliseDamagedPrivateDataTrailer (std::vector<std::uint8_t>& state)
+{
+    if (hasDamagedPrivateDataTrailer (state.data(), state.size()))
+        state.push_back (0);
+}
+} // namespace lumenfold::vst3
