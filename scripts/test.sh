@@ -16,8 +16,10 @@ if [ "${LUMENFOLD_SKIP_SANITIZERS:-0}" = "1" ]; then
 fi
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+# Built with clang, whose libFuzzer the same build's fuzzers use.
 LUMENFOLD_BUILD_DIR="$root/build-asan" "$root/scripts/setup.sh" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFOLD_SANITIZE=address -DLUMENFOLD_BUILD_TOOLS=OFF
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFOLD_SANITIZE=address \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 # jalv is not instrumented, so it cannot load an instrumented plug-in; the release pass ran it.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" --exclude-regex '^Lv2Host\.'

@@ -241,6 +241,28 @@ TEST_F (Vst3Component, HostBypassPassesStereoAudioThroughUnchanged)
             ASSERT_TRUE (std::isfinite (sample));
 }
 
+TEST_F (Vst3Component, BlocksLongerThanAnnouncedSoundLikeAnnouncedBlocks)
+{
+    // The framework's component copies a block into buffers of the announced size; a longer
+    // block must neither overrun them nor sound different from the same audio in announced
+    // blocks (here the long blocks are whole multiples, so every section lines up).
+    constexpr int announced = 64;
+    Vst3Instance reference (*factory, &host);
+    ASSERT_TRUE (reference.isValid());
+    ASSERT_TRUE (instance->startProcessing (48000.0, announced));
+    ASSERT_TRUE (reference.startProcessing (48000.0, announced));
+
+    const auto input = noiseSignal (announced * 40, 9);
+    const std::vector<std::pair<Vst::ParamID, double>> changes {
+        { hashedParameterId ("glitter"), 0.4 }, { hashedParameterId ("delayAmount"), 0.7 },
+        { hashedParameterId ("reverbAmount"), 0.5 }, { hashedParameterId ("decay"), 0.8 } };
+
+    const auto longBlocks = render (*instance, input, announced * 5, changes);
+    const auto announcedBlocks = render (reference, input, announced, changes);
+    ASSERT_FALSE (longBlocks.empty());
+    EXPECT_EQ (longBlocks, announcedBlocks);
+}
+
 TEST_F (Vst3Component, AutomatedEchoArrivesDelaySamplesPlusTwoAfterTheImpulse)
 {
     for (auto [time, expectedDelay] : { std::pair { 0.0, 102 }, { 1.0, 5102 } })

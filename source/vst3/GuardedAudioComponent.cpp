@@ -2,8 +2,10 @@
 
 #include "StateTrailerGuard.h"
 
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -143,6 +145,132 @@ uint32 PLUGIN_API GuardedAudioComponent::release()
         delete this;
 
     return (uint32) remaining;
+}
+
+tresult PLUGIN_API GuardedAudioComponent::setupProcessing (Vst::ProcessSetup& setup)
+{
+    const auto result = processor->setupProcessing (setup);
+
+    if (result == kResultOk)
+        announcedBlockSize.store (setup.maxSamplesPerBlock, std::memory_order_relaxed);
+
+    return result;
+}
+
+tresult PLUGIN_API GuardedAudioComponent::process (Vst::ProcessData& data)
+{
+    const auto announced = announcedBlockSize.load (std::memory_order_relaxed);
+
+    if (announced <= 0 || data.numSamples <= announced)
+        return processor->process (data);
+
+    return processInSections (data, announced);
+}
+
+namespace
+{
+/** The buses of a block, seen from a sample position on: the same channels, pointers moved on. */
+template <size_t maxChannels>
+Vst::AudioBusBuffers* busesFrom (const Vst::AudioBusBuffers* buses, int32 count, int32 offset, bool doubles,
+                                 Vst::AudioBusBuffers* into, std::array<void*, maxChannels>* channelsInto)
+{
+    if (buses == nullptr || count == 0)
+        return nullptr;
+
+    for (int32 b = 0; b < count; ++b)
+    {
+        into[b] = buses[b];
+        into[b].silenceFlags = 0;
+        auto* channels = channelsInto[b].data();
+
+        for (int32 c = 0; c < buses[b].numChannels; ++c)
+        {
+            if (doubles)
+                channels[c] = buses[b].channelBuffers64 != nullptr && buses[b].channelBuffers64[c] != nullptr
+                            ? (void*) (buses[b].channelBuffers64[c] + offset) : nullptr;
+            else
+                channels[c] = buses[b].channelBuffers32 != nullptr && buses[b].channelBuffers32[c] != nullptr
+                            ? (void*) (buses[b].channelBuffers32[c] + offset) : nullptr;
+        }
+
+        if (doubles)
+            into[b].channelBuffers64 = reinterpret_cast<Vst::Sample64**> (channels);
+        else
+            into[b].channelBuffers32 = reinterpret_cast<Vst::Sample32**> (channels);
+    }
+
+    return into;
+}
+
+bool fits (const Vst::AudioBusBuffers* buses, int32 count, int maxBuses, int maxChannels)
+{
+    if (count < 0 || count > maxBuses || (count > 0 && buses == nullptr))
+        return false;
+
+    for (int32 b = 0; b < count; ++b)
+        if (buses[b].numChannels < 0 || buses[b].numChannels > maxChannels)
+            return false;
+
+    return true;
+}
+} // namespace
+
+tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 sectionLength)
+{
+    if (! fits (data.inputs, data.numInputs, maxBuses, maxChannels) || ! fits (data.outputs, data.numOutputs, maxBuses, maxChannels))
+        return kInvalidArgument;
+
+    const auto doubles = data.symbolicSampleSize == Vst::kSample64;
+    auto section = data;
+    Vst::ProcessContext context {};
+
+    if (data.processContext != nullptr)
+    {
+        context = *data.processContext;
+        section.processContext = &context;
+    }
+
+    std::array<uint64, maxBuses> silentEverywhere {};
+    silentEverywhere.fill (~(uint64) 0);
+
+    for (int32 offset = 0; offset < data.numSamples; offset += sectionLength)
+    {
+        section.numSamples = std::min (sectionLength, data.numSamples - offset);
+        section.inputs = busesFrom (data.inputs, data.numInputs, offset, doubles,
+                                    sectionInputs.buses.data(), sectionInputs.channels.data());
+        section.outputs = busesFrom (data.outputs, data.numOutputs, offset, doubles,
+                                     sectionOutputs.buses.data(), sectionOutputs.channels.data());
+
+        for (int32 b = 0; b < data.numInputs; ++b)
+            sectionInputs.buses[(size_t) b].silenceFlags = data.inputs[b].silenceFlags;
+
+        // The framework applies each parameter's latest value at the start of a block, so the
+        // changes (and any events) of the whole block go with its first section.
+        if (offset > 0)
+        {
+            section.inputParameterChanges = nullptr;
+            section.inputEvents = nullptr;
+        }
+
+        if (data.processContext != nullptr)
+        {
+            context.projectTimeSamples = data.processContext->projectTimeSamples + offset;
+            context.continousTimeSamples = data.processContext->continousTimeSamples + offset;
+        }
+
+        const auto result = processor->process (section);
+
+        if (result != kResultOk)
+            return result;
+
+        for (int32 b = 0; b < data.numOutputs; ++b)
+            silentEverywhere[(size_t) b] &= sectionOutputs.buses[(size_t) b].silenceFlags;
+    }
+
+    for (int32 b = 0; b < data.numOutputs; ++b)
+        data.outputs[b].silenceFlags = silentEverywhere[(size_t) b];
+
+    return kResultOk;
 }
 
 tresult PLUGIN_API GuardedAudioComponent::setState (IBStream* state)

@@ -5,13 +5,18 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <array>
 #include <atomic>
 
 namespace lumenfold::vst3
 {
 /** Stands in front of the framework's audio component and passes every call through, except
-    that a state handed to setState() is read in full and checked first: a state whose framework
-    trailer is damaged is handed on in a form the framework reads as having no trailer.
+    for two things a careless host can do that the framework's component does not survive:
+    - a state handed to setState() is read in full and checked first: a state whose framework
+      trailer is damaged is handed on in a form the framework reads as having no trailer;
+    - a block longer than the maximum the host announced in setupProcessing() (the framework
+      copies it into buffers of that size) is processed in consecutive sections of at most the
+      announced size, parameter changes and events going with the first.
     Interfaces it does not stand in for are answered by the framework's component, unless that
     would hand out the framework component itself (which would bypass the check). */
 class GuardedAudioComponent final : public Steinberg::Vst::IComponent,
@@ -71,9 +76,9 @@ public:
     }
     Steinberg::tresult PLUGIN_API canProcessSampleSize (Steinberg::int32 size) override { return processor->canProcessSampleSize (size); }
     Steinberg::uint32 PLUGIN_API getLatencySamples() override { return processor->getLatencySamples(); }
-    Steinberg::tresult PLUGIN_API setupProcessing (Steinberg::Vst::ProcessSetup& setup) override { return processor->setupProcessing (setup); }
+    Steinberg::tresult PLUGIN_API setupProcessing (Steinberg::Vst::ProcessSetup& setup) override;
     Steinberg::tresult PLUGIN_API setProcessing (Steinberg::TBool state) override { return processor->setProcessing (state); }
-    Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) override { return processor->process (data); }
+    Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override { return processor->getTailSamples(); }
 
     // IUnitInfo
@@ -131,6 +136,21 @@ public:
 private:
     GuardedAudioComponent() = default;
     ~GuardedAudioComponent();
+
+    Steinberg::tresult processInSections (Steinberg::Vst::ProcessData& data, Steinberg::int32 sectionLength);
+
+    // Room for the bus descriptions of one section: far more buses and channels than this
+    // plug-in has, so sections need no allocation on the audio thread.
+    static constexpr int maxBuses = 8, maxChannels = 32;
+
+    struct SectionBuses
+    {
+        std::array<Steinberg::Vst::AudioBusBuffers, maxBuses> buses {};
+        std::array<std::array<void*, maxChannels>, maxBuses> channels {};
+    };
+
+    std::atomic<Steinberg::int32> announcedBlockSize { 0 };
+    SectionBuses sectionInputs, sectionOutputs;
 
     std::atomic<Steinberg::int32> refCount { 1 };
     Steinberg::Vst::IComponent* component = nullptr;

@@ -1,5 +1,7 @@
 #include "EditorSnapshot.h"
 
+#include "X11Support.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -10,8 +12,6 @@ namespace
 constexpr int pollIntervalMs = 150;
 constexpr int settleMs = 450;
 constexpr int timeoutMs = 20000;
-
-int ignoreError (::Display*, XErrorEvent*) { return 0; }
 
 /** The window's pixels as the X server holds them, child windows (the plug-in's view) included;
     invalid while the window is not yet on the screen. */
@@ -142,10 +142,7 @@ juce::Image snapshotEditor (juce::AudioPluginInstance& plugin, juce::String& err
     if (editor == nullptr)
         return (error = "the plug-in has no editor", juce::Image());
 
-    // X errors are reported to whichever handler was installed last, and the plug-in's copy of
-    // the framework installs and removes its own. An error about a window that is going away
-    // (the plug-in's view as the editor closes) must not end the program with Xlib's default.
-    XSetErrorHandler (ignoreError);
+    x11::ignoreXErrors();
 
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (0);

@@ -1,7 +1,8 @@
 #include "PrivateDisplay.h"
 
+#include "X11Support.h"
+
 #include <cerrno>
-#include <iterator>
 #include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <X11/Xlib.h>
 
 namespace lumenfold::render
 {
@@ -18,14 +18,6 @@ namespace
 {
 constexpr int startupTimeoutMs = 15000;
 
-/** Atoms a window manager would normally have created, which the framework only looks up and
-    would otherwise hand to the server as "None" when it sets up a window. */
-constexpr const char* windowManagerAtoms[] = {
-    "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
-    "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-    "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS",
-    "_NET_WM_ALLOWED_ACTIONS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
-};
 } // namespace
 
 PrivateDisplay::Launch PrivateDisplay::launch (int displayNumber)
@@ -117,9 +109,7 @@ bool PrivateDisplay::start (std::string& error)
     if (connection == nullptr)
         return (error = "cannot connect to Xvfb", false);
 
-    Atom created[std::size (windowManagerAtoms)];
-    XInternAtoms (connection, const_cast<char**> (windowManagerAtoms), (int) std::size (windowManagerAtoms), False, created);
-    XSync (connection, False);
+    x11::createWindowManagerAtoms (connection);
 
     setenv ("DISPLAY", name.c_str(), 1);
     return true;

@@ -1,0 +1,101 @@
+/*  Fuzzes the audio component's setState through the VST3 interfaces, on the built module,
+    as a host restoring a project does: the framework's trailer handling and the plug-in's own
+    restore both see the bytes. After every input each parameter the controller reports must be
+    from 0 to 1 (the ten on the 0.01 grid), the component must process a block to finite
+    output, and its saved state must restore to the same values. */
+
+#include "Vst3TestHost.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+using namespace Steinberg;
+
+struct Harness
+{
+    Vst::HostApplication host;
+    lumenfold::test::Vst3Module module { lumenfold::test::builtVst3Binary() };
+    IPtr<IPluginFactory> factory = module.createFactory();
+    std::unique_ptr<lumenfold::test::Vst3Instance> instance, second;
+};
+
+Harness* harness = nullptr;
+
+[[noreturn]] void fail (const char* what, int index, double value)
+{
+    std::fprintf (stderr, "VST3 state fuzzer: %s (parameter %d, value %.9g)\n", what, index, value);
+    std::abort();
+}
+
+std::vector<double> parameterValues (lumenfold::test::Vst3Instance& instance)
+{
+    std::vector<double> values;
+    const auto count = instance.controller->getParameterCount();
+
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::ParameterInfo info {};
+        instance.controller->getParameterInfo (i, info);
+        values.push_back (instance.controller->getParamNormalized (info.id));
+    }
+
+    return values;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    harness = new Harness();
+
+    if (harness->factory == nullptr)
+        fail ("the module did not load", -1, 0);
+
+    harness->instance = std::make_unique<lumenfold::test::Vst3Instance> (*harness->factory, &harness->host);
+    harness->second = std::make_unique<lumenfold::test::Vst3Instance> (*harness->factory, &harness->host);
+
+    if (! harness->instance->isValid() || ! harness->second->isValid()
+        || ! harness->instance->startProcessing (48000.0, 64))
+        fail ("no instance", -1, 0);
+
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return -1;
+
+    auto& instance = *harness->instance;
+    instance.restoreState (std::vector<char> (data, data + size));
+    const auto values = parameterValues (instance);
+
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const auto value = values[i];
+        const auto isBypass = i + 1 == values.size();
+        const auto onGrid = std::abs (value * 100.0 - std::round (value * 100.0)) < 1.0e-3;
+
+        if (! std::isfinite (value) || value < 0.0 || value > 1.0 || (! isBypass && ! onGrid))
+            fail ("parameter out of range or off the grid", (int) i, value);
+    }
+
+    std::vector<std::vector<float>> in (2, std::vector<float> (64, 0.5f)), out (2, std::vector<float> (64));
+
+    if (! instance.process (in, out, 64))
+        fail ("processing failed", -1, 0);
+
+    for (const auto& channel : out)
+        for (auto sample : channel)
+            if (! std::isfinite (sample))
+                fail ("non-finite output", -1, sample);
+
+    harness->second->restoreState (instance.saveState());
+
+    if (parameterValues (*harness->second) != values)
+        fail ("the saved state does not restore the same values", -1, 0);
+
+    return 0;
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs a fuzzer for a bounded time from its committed seeds, which it only reads: new inputs go
+# to a scratch folder. A crash, a sanitizer report or a failed check leaves the input that
+# caused it in the working folder (crash-*) and fails the test.
+# Usage: run_fuzzer.sh FUZZER SEED_CORPUS DICTIONARY   (LUMENFOLD_FUZZ_SECONDS, default 30)
+set -euo pipefail
+
+fuzzer="$1"; seeds="$2"; dictionary="$3"
+seconds="${LUMENFOLD_FUZZ_SECONDS:-30}"
+scratch="$(mktemp -d)"; trap 'rm -rf "$scratch"' EXIT
+
+# Leak checks are left to the test suite: the framework keeps singletons for the process.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0:abort_on_error=1" \
+    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+              -dict="$dictionary" -print_final_stats=1 "$scratch" "$seeds"
