@@ -2,6 +2,13 @@
 
 set(LUMENFOLD_WEBSITE "https://quillmar.example")
 
+# The LV2 bundle is checked in jalv, which is not instrumented, so sanitizer builds leave it out
+# (clang would also refuse to link the module without the sanitizer runtime).
+set(LUMENFOLD_FORMATS VST3 LV2 Standalone)
+if(LUMENFOLD_SANITIZE)
+    list(REMOVE_ITEM LUMENFOLD_FORMATS LV2)
+endif()
+
 juce_add_plugin(lumenfold
     PRODUCT_NAME "lumenfold"
     COMPANY_NAME "quillmar"
@@ -19,7 +26,7 @@ juce_add_plugin(lumenfold
     VST3_CATEGORIES Fx
     LV2URI "${LUMENFOLD_WEBSITE}/plugins/lumenfold"
     COPY_PLUGIN_AFTER_BUILD FALSE
-    FORMATS VST3 LV2 Standalone)
+    FORMATS ${LUMENFOLD_FORMATS})
 
 target_sources(lumenfold
     PRIVATE

@@ -20,9 +20,10 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 LUMENFOLD_BUILD_DIR="$root/build-asan" "$root/scripts/setup.sh" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFOLD_SANITIZE=address \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-# jalv is not instrumented, so it cannot load an instrumented plug-in; the release pass ran it.
+# jalv is not instrumented, so it cannot load an instrumented plug-in: the release pass ran it,
+# and this build has no LV2 bundle.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" --exclude-regex '^Lv2Host\.'
+    ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
 
 echo "== ThreadSanitizer"
 LUMENFOLD_BUILD_DIR="$root/build-tsan" LUMENFOLD_TARGET=lumenfold_concurrency_tests "$root/scripts/setup.sh" \

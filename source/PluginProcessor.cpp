@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "SavedStateText.h"
 #include "PluginEditor.h"
 #include "Parameters.h"
 
@@ -420,14 +421,39 @@ void OrvanelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvanelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! lumenfold::savedStateTextIsValid (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
         return;
 
-    auto restored = juce::ValueTree::fromXml (*xml);
+    auto restored = withoutRepeatedProperties (juce::ValueTree::fromXml (*xml));
     keepUnnamedParameters (restored);
+    keepValuesThatAreNotNumbers (restored);
     valueTreeState.replaceState (restored);
+}
+
+juce::ValueTree OrvanelAudioProcessor::withoutRepeatedProperties (const juce::ValueTree& tree)
+{
+    // An element that repeats an attribute (not well-formed XML, but the parser keeps both)
+    // would be read by its first occurrence and saved with its last, so a saved state would not
+    // restore what was restored. Only the first occurrence is kept, the one lookups read.
+    juce::ValueTree clean (tree.getType());
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+
+        if (! clean.hasProperty (name))
+            clean.setProperty (name, tree.getProperty (name), nullptr);
+    }
+
+    for (const auto& child : tree)
+        clean.appendChild (withoutRepeatedProperties (child), nullptr);
+
+    return clean;
 }
 
 void OrvanelAudioProcessor::keepUnnamedParameters (juce::ValueTree& restored) const
@@ -444,6 +470,20 @@ void OrvanelAudioProcessor::keepUnnamedParameters (juce::ValueTree& restored) co
         child.setProperty ("id", spec.id, nullptr);
         child.setProperty ("value", valueTreeState.getRawParameterValue (spec.id)->load(), nullptr);
         restored.appendChild (child, nullptr);
+    }
+}
+
+void OrvanelAudioProcessor::keepValuesThatAreNotNumbers (juce::ValueTree& restored) const
+{
+    // "nan" reads as a number that is none, and the framework would pass it on to the knob and
+    // the engine. Such a value counts as unreadable: the parameter keeps its current value.
+    for (auto child : restored)
+    {
+        const auto id = child.getProperty ("id").toString();
+
+        if (valueTreeState.getParameter (id) != nullptr && child.hasProperty ("value")
+            && std::isnan ((float) child.getProperty ("value")))
+            child.setProperty ("value", valueTreeState.getRawParameterValue (id)->load(), nullptr);
     }
 }
 

@@ -97,6 +97,8 @@ private:
 
     ParameterValues cacheParameterValues();
     void keepUnnamedParameters (juce::ValueTree& restored) const;
+    void keepValuesThatAreNotNumbers (juce::ValueTree& restored) const;
+    static juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& tree);
 
     void applyParameterReaction();
     void setDelayLength (int newDelaySamples) noexcept;

@@ -168,6 +168,45 @@ TEST (SavedState, LaterDuplicateDecides)
     EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("decay")->load(), 0.6f);
 }
 
+TEST (SavedState, AnElementRepeatingAnAttributeIsReadByItsFirstAndSavedSo)
+{
+    // Found by the state fuzzer: read by the first "id" and "value" but saved with the last,
+    // such a state restored one value and saved another.
+    OrvanelAudioProcessor processor;
+    restore (processor, wrapXml (stateXml ("<PARAM id=\"amount\" id=\"time\" value=\"0.4\" value=\"0.6\"/>")));
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.4f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("time")->load(), 0.0f);
+
+    OrvanelAudioProcessor second;
+    restore (second, save (processor));
+
+    for (const auto& spec : lumenfold::parameterSpecs)
+        EXPECT_EQ (second.valueTreeState.getRawParameterValue (spec.id)->load(),
+                   processor.valueTreeState.getRawParameterValue (spec.id)->load()) << spec.id;
+}
+
+TEST (SavedState, TextInUtf8IsRead)
+{
+    OrvanelAudioProcessor processor;
+    restore (processor, wrapXml (stateXml ("<EXTRA note=\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5\"/>"
+                                           + paramElement ("amount", "0.9"))));
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.9f);
+}
+
+TEST (SavedState, AValueThatIsNotANumberKeepsTheCurrentValue)
+{
+    // Found by the state fuzzer: "nan" reached the parameter, and with it the engine.
+    OrvanelAudioProcessor processor;
+    processor.valueTreeState.getParameter ("amount")->setValueNotifyingHost (0.3f);
+    restore (processor, wrapXml (stateXml (paramElement ("amount", "nan") + paramElement ("time", "NaN")
+                                           + paramElement ("decay", "inf") + paramElement ("tone", "-1e999"))));
+
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.3f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("time")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("decay")->load(), 1.0f) << "infinity is the top of the range";
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("tone")->load(), 0.0f);
+}
+
 TEST (SavedState, UnreadableDataChangesNothing)
 {
     const auto valid = wrapXml (stateXml (paramElement ("amount", "0.9")));
@@ -180,6 +219,10 @@ TEST (SavedState, UnreadableDataChangesNothing)
         { "wrong magic", wrongMagic },
         { "zero length", wrapXml (stateXml (paramElement ("amount", "0.9")), 0x21324356, 0) },
         { "not XML", wrapXml ("this is not xml") },
+        // Not UTF-8: the framework's reader would run past the end of its buffer on these.
+        { "bytes that are not UTF-8", wrapXml (stateXml (paramElement ("amount", "-\xff\xff\xff\xff") + "<P\xf8")) },
+        { "a character cut short", wrapXml (stateXml (paramElement ("amount", "0.9")) + "\xe2\x82") },
+        { "a continuation byte alone", wrapXml (stateXml (paramElement ("amount", "0.9\x80"))) },
     };
 
     for (const auto& [name, bytes] : cases)

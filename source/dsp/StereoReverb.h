@@ -5,6 +5,13 @@
 #include <array>
 #include <vector>
 
+#if defined (__SSE2__)
+ #include <xmmintrin.h>
+ #define LUMENFOLD_REVERB_SSE 1
+#else
+ #define LUMENFOLD_REVERB_SSE 0
+#endif
+
 namespace lumenfold
 {
 /** The framework's stereo reverb (eight parallel combs and four series all-passes per side,
@@ -53,6 +60,9 @@ public:
             comb[1][i].setSize ((intSampleRate * (combTunings[i] + stereoSpread)) / 44100);
         }
 
+        for (auto& side : combLast)
+            side.fill (0.0f);
+
         for (size_t i = 0; i < numAllPasses; ++i)
         {
             allPass[0][i].setSize ((intSampleRate * allPassTunings[i]) / 44100);
@@ -78,6 +88,8 @@ public:
     }
 
 private:
+    static constexpr size_t numCombs = 8, numAllPasses = 4;
+
     static bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
 
     void updateDamping() noexcept
@@ -132,14 +144,9 @@ private:
 
     struct CombFilter
     {
-        void setSize (int size)
-        {
-            buffer.setSize (size);
-            last = 0;
-        }
+        void setSize (int size) { buffer.setSize (size); }
 
         DelayBuffer buffer;
-        float last = 0.0f;
     };
 
     struct AllPassFilter
@@ -172,13 +179,140 @@ private:
         return bufferedValue - input;
     }
 
+    using CombCells = std::array<std::array<float*, numCombs>, 2>;
+    using AllPassCells = std::array<std::array<float*, numAllPasses>, 2>;
+
+    /** The all-passes and the mix for one sample, given the sum of each side's combs. */
+    template <int numChannels>
+    void finishSample (const AllPassCells& allPassCells, size_t k, float outL, float outR,
+                       float* left, float* right) noexcept
+    {
+        for (size_t j = 0; j < numAllPasses; ++j)
+        {
+            outL = allPassStep (allPassCells[0][j] + k, outL);
+
+            if constexpr (numChannels == 2)
+                outR = allPassStep (allPassCells[1][j] + k, outR);
+        }
+
+        const float dry = dryGain.getNextValue();
+        const float wet1 = wetGain1.getNextValue();
+
+        if constexpr (numChannels == 2)
+        {
+            const float wet2 = wetGain2.getNextValue();
+            *left = outL * wet1 + outR * wet2 + *left * dry;
+            *right = outR * wet1 + outL * wet2 + *right * dry;
+        }
+        else
+        {
+            *left = outL * wet1 + *left * dry;
+        }
+    }
+
+    template <int numChannels>
+    void processOneSample (const CombCells& combCells, const AllPassCells& allPassCells, size_t k,
+                           float* left, float* right) noexcept
+    {
+        const float input = numChannels == 2 ? (*left + *right) * gain : *left * gain;
+        float outL = 0, outR = 0;
+
+        const float damp = damping.getNextValue();
+        const float feedbck = feedback.getNextValue();
+
+        for (size_t j = 0; j < numCombs; ++j)
+        {
+            outL += combStep (combCells[0][j] + k, combLast[0][j], input, damp, feedbck);
+
+            if constexpr (numChannels == 2)
+                outR += combStep (combCells[1][j] + k, combLast[1][j], input, damp, feedbck);
+        }
+
+        finishSample<numChannels> (allPassCells, k, outL, outR, left, right);
+    }
+
+   #if LUMENFOLD_REVERB_SSE
+    /** Four samples at once: each group of four combs runs its four steps with one comb per
+        lane (a comb's four outputs were written a whole buffer length ago, so they can be read
+        together), with exactly the scalar step's operations in the same order. */
+    template <int numChannels>
+    void processFourSamples (const CombCells& combCells, const AllPassCells& allPassCells, size_t k,
+                             float* left, float* right) noexcept
+    {
+        float input[4], damp[4], feedbck[4];
+
+        for (int t = 0; t < 4; ++t)
+        {
+            input[t] = numChannels == 2 ? (left[t] + right[t]) * gain : left[t] * gain;
+            damp[t] = damping.getNextValue();
+            feedbck[t] = feedback.getNextValue();
+        }
+
+        // The sums over the combs, in comb order, for each of the four samples.
+        __m128 sums[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            for (size_t group = 0; group < numCombs; group += 4)
+            {
+                __m128 outputs[4];
+
+                for (size_t j = 0; j < 4; ++j)
+                    outputs[j] = _mm_loadu_ps (combCells[c][group + j] + k);
+
+                combGroupSteps (outputs, combLast[c].data() + group, combCells[c].data() + group, k, input, damp, feedbck);
+
+                for (size_t j = 0; j < 4; ++j)
+                    sums[c] = _mm_add_ps (sums[c], outputs[j]);
+            }
+        }
+
+        alignas (16) float outL[4], outR[4];
+        _mm_store_ps (outL, sums[0]);
+        _mm_store_ps (outR, sums[1]);
+
+        for (size_t t = 0; t < 4; ++t)
+            finishSample<numChannels> (allPassCells, k + t, outL[t], outR[t], left + t,
+                                       numChannels == 2 ? right + t : nullptr);
+    }
+
+    /** Four steps of four combs; outputs holds each comb's four outputs (one comb per vector). */
+    static void combGroupSteps (const __m128 (&outputs)[4], float* last, float* const* cells, size_t k,
+                                const float (&input)[4], const float (&damp)[4], const float (&feedbck)[4]) noexcept
+    {
+        __m128 atTime[4] = { outputs[0], outputs[1], outputs[2], outputs[3] };
+        _MM_TRANSPOSE4_PS (atTime[0], atTime[1], atTime[2], atTime[3]);
+
+        const auto undenormalise = _mm_set1_ps (0.1f);
+        auto lastValues = _mm_loadu_ps (last);
+        __m128 written[4];
+
+        for (int t = 0; t < 4; ++t)
+        {
+            lastValues = _mm_add_ps (_mm_mul_ps (atTime[t], _mm_set1_ps (1.0f - damp[t])),
+                                     _mm_mul_ps (lastValues, _mm_set1_ps (damp[t])));
+            lastValues = _mm_sub_ps (_mm_add_ps (lastValues, undenormalise), undenormalise);
+
+            auto temp = _mm_add_ps (_mm_set1_ps (input[t]), _mm_mul_ps (lastValues, _mm_set1_ps (feedbck[t])));
+            written[t] = _mm_sub_ps (_mm_add_ps (temp, undenormalise), undenormalise);
+        }
+
+        _MM_TRANSPOSE4_PS (written[0], written[1], written[2], written[3]);
+
+        for (size_t j = 0; j < 4; ++j)
+            _mm_storeu_ps (cells[j] + k, written[j]);
+
+        _mm_storeu_ps (last, lastValues);
+    }
+   #endif
+
     /** Works through the block in runs during which no buffer wraps round, so each step
         addresses every buffer by the same offset from its current position. */
     template <int numChannels>
     void process (float* left, float* right, int numSamples) noexcept
     {
-        std::array<std::array<float*, numCombs>, 2> combCells {};
-        std::array<std::array<float*, numAllPasses>, 2> allPassCells {};
+        CombCells combCells {};
+        AllPassCells allPassCells {};
 
         for (int done = 0; done < numSamples;)
         {
@@ -199,57 +333,17 @@ private:
                 }
             }
 
-            for (size_t k = 0; k < run; ++k)
-            {
-                const auto i = (size_t) done + k;
+            size_t k = 0;
 
-                if constexpr (numChannels == 2)
-                {
-                    const float input = (left[i] + right[i]) * gain;
-                    float outL = 0, outR = 0;
+           #if LUMENFOLD_REVERB_SSE
+            for (; k + 4 <= run; k += 4)
+                processFourSamples<numChannels> (combCells, allPassCells, k, left + done + k,
+                                                 numChannels == 2 ? right + done + k : nullptr);
+           #endif
 
-                    const float damp = damping.getNextValue();
-                    const float feedbck = feedback.getNextValue();
-
-                    for (size_t j = 0; j < numCombs; ++j)
-                    {
-                        outL += combStep (combCells[0][j] + k, comb[0][j].last, input, damp, feedbck);
-                        outR += combStep (combCells[1][j] + k, comb[1][j].last, input, damp, feedbck);
-                    }
-
-                    for (size_t j = 0; j < numAllPasses; ++j)
-                    {
-                        outL = allPassStep (allPassCells[0][j] + k, outL);
-                        outR = allPassStep (allPassCells[1][j] + k, outR);
-                    }
-
-                    const float dry = dryGain.getNextValue();
-                    const float wet1 = wetGain1.getNextValue();
-                    const float wet2 = wetGain2.getNextValue();
-
-                    left[i] = outL * wet1 + outR * wet2 + left[i] * dry;
-                    right[i] = outR * wet1 + outL * wet2 + right[i] * dry;
-                }
-                else
-                {
-                    const float input = left[i] * gain;
-                    float output = 0;
-
-                    const float damp = damping.getNextValue();
-                    const float feedbck = feedback.getNextValue();
-
-                    for (size_t j = 0; j < numCombs; ++j)
-                        output += combStep (combCells[0][j] + k, comb[0][j].last, input, damp, feedbck);
-
-                    for (size_t j = 0; j < numAllPasses; ++j)
-                        output = allPassStep (allPassCells[0][j] + k, output);
-
-                    const float dry = dryGain.getNextValue();
-                    const float wet1 = wetGain1.getNextValue();
-
-                    left[i] = output * wet1 + left[i] * dry;
-                }
-            }
+            for (; k < run; ++k)
+                processOneSample<numChannels> (combCells, allPassCells, k, left + done + k,
+                                               numChannels == 2 ? right + done + k : nullptr);
 
             for (size_t c = 0; c < (size_t) numChannels; ++c)
             {
@@ -264,12 +358,11 @@ private:
         }
     }
 
-    static constexpr size_t numCombs = 8, numAllPasses = 4;
-
     Parameters parameters;
     float gain = 0.0f;
 
     std::array<std::array<CombFilter, numCombs>, 2> comb;
+    std::array<std::array<float, numCombs>, 2> combLast {};
     std::array<std::array<AllPassFilter, numAllPasses>, 2> allPass;
 
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;

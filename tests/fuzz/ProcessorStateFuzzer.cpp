@@ -7,6 +7,7 @@
 
 #include "PluginProcessor.h"
 #include "Parameters.h"
+#include "SavedStateText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,6 +62,10 @@ bool isOnGrid (float value)
 }
 } // namespace
 
+// libFuzzer's entry points.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     harness = new Harness();
@@ -73,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return -1;
 
     auto& processor = harness->processor;
-    const auto before = startingValues (data, size);
-    setValues (processor, before);
+    setValues (processor, startingValues (data, size));
+    const auto before = valuesOf (processor);
 
     processor.setStateInformation (data, (int) size);
     const auto after = valuesOf (processor);
@@ -83,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! isOnGrid (after[i]))
             fail ("value off the grid or out of range", i, after[i]);
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    // Text that is not UTF-8 is refused before the framework's reader sees it.
+    const auto xml = lumenfold::savedStateTextIsValid (data, (int) size)
+                   ? juce::AudioProcessor::getXmlFromBinary (data, (int) size) : nullptr;
     const auto accepted = xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
     const auto restored = accepted ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 

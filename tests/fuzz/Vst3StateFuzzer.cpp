@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -45,6 +46,10 @@ std::vector<double> parameterValues (lumenfold::test::Vst3Instance& instance)
     return values;
 }
 } // namespace
+
+// libFuzzer's entry points.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -93,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 fail ("non-finite output", -1, sample);
 
     harness->second->restoreState (instance.saveState());
+    const auto reread = parameterValues (*harness->second);
 
-    if (parameterValues (*harness->second) != values)
-        fail ("the saved state does not restore the same values", -1, 0);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (i >= reread.size() || reread[i] != values[i])
+            fail ("the saved state does not restore the same value", (int) i, i < reread.size() ? reread[i] : -1.0);
 
     return 0;
 }

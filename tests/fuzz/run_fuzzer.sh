@@ -10,6 +10,8 @@ seconds="${LUMENFOLD_FUZZ_SECONDS:-30}"
 scratch="$(mktemp -d)"; trap 'rm -rf "$scratch"' EXIT
 
 # Leak checks are left to the test suite: the framework keeps singletons for the process.
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0:abort_on_error=1" \
+# libFuzzer puts the C++ library ahead of the shared sanitizer runtime among the program's
+# libraries; it defines no allocator, so the order does no harm.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0:abort_on_error=1:verify_asan_link_order=0" \
     "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
               -dict="$dictionary" -print_final_stats=1 "$scratch" "$seeds"

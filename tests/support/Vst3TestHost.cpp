@@ -92,7 +92,7 @@ IPtr<Interface> queryInterface (FUnknown* object)
 }
 
 /** One parameter's changes within a block. */
-class ParameterQueue : public Vst::IParamValueQueue
+class ParameterQueue final : public Vst::IParamValueQueue
 {
 public:
     ParameterQueue (Vst::ParamID idToUse, double valueToUse) : id (idToUse), value (valueToUse) {}
@@ -126,7 +126,7 @@ private:
     double value;
 };
 
-class ParameterChanges : public Vst::IParameterChanges
+class ParameterChanges final : public Vst::IParameterChanges
 {
 public:
     explicit ParameterChanges (const std::vector<std::pair<Vst::ParamID, double>>& changes)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumenfold
+{
+/** Whether the text of a saved state, in the framework's binary XML form (a magic number, the
+    text's length, the text), is valid UTF-8 up to its end or its first zero byte.
+
+    The framework's XML reader steps over a multi-byte character by its first byte alone, without
+    looking for the end of the text, so bytes that are not UTF-8 can lead it past the end of its
+    buffer. A state that fails this test is not given to it. Data that is not in the binary XML
+    form passes: the framework refuses it without reading any text. */
+inline bool savedStateTextIsValid (const void* data, int sizeInBytes) noexcept
+{
+    constexpr std::uint32_t xmlMagic = 0x21324356;   // "VC2!", the framework's marker
+
+    if (data == nullptr || sizeInBytes <= 8)
+        return true;
+
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    auto word = [bytes] (int at)
+    {
+        return (std::uint32_t) bytes[at] | ((std::uint32_t) bytes[at + 1] << 8)
+             | ((std::uint32_t) bytes[at + 2] << 16) | ((std::uint32_t) bytes[at + 3] << 24);
+    };
+
+    const auto declared = (std::int32_t) word (4);
+
+    if (word (0) != xmlMagic || declared <= 0)
+        return true;
+
+    const auto* text = bytes + 8;
+    const auto length = (std::size_t) (declared < sizeInBytes - 8 ? declared : sizeInBytes - 8);
+
+    for (std::size_t i = 0; i < length && text[i] != 0;)
+    {
+        const auto lead = text[i];
+        std::size_t extra = 0;
+
+        if (lead < 0x80)            extra = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf) extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef) extra = 2;
+        else if (lead >= 0xf0 && lead <= 0xf4) extra = 3;
+        else                        return false;
+
+        for (std::size_t k = 1; k <= extra; ++k)
+            if (i + k >= length || (text[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+} // namespace lumenfold
