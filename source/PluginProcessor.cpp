@@ -421,7 +421,7 @@ void OrvanelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvanelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! lumenfold::savedStateTextIsValid (data, sizeInBytes))
+    if (! lumenfold::savedStateTextIsSafeToRead (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

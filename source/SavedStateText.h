@@ -6,13 +6,16 @@
 namespace lumenfold
 {
 /** Whether the text of a saved state, in the framework's binary XML form (a magic number, the
-    text's length, the text), is valid UTF-8 up to its end or its first zero byte.
-
-    The framework's XML reader steps over a multi-byte character by its first byte alone, without
-    looking for the end of the text, so bytes that are not UTF-8 can lead it past the end of its
-    buffer. A state that fails this test is not given to it. Data that is not in the binary XML
-    form passes: the framework refuses it without reading any text. */
-inline bool savedStateTextIsValid (const void* data, int sizeInBytes) noexcept
+    text's length, the text, read up to its end or its first zero byte), is safe to give to the
+    framework's XML reader, which does not survive two kinds of text:
+    - bytes that are not UTF-8: it steps over a multi-byte character by its first byte alone,
+      without looking for the end of the text, and so can run past the end of its buffer;
+    - a processing instruction ("<?...?>") inside an element followed by text: it skips the
+      instruction, finds text, steps back to the instruction and loops there for ever.
+    The plug-in writes a processing instruction only as the declaration that opens the text, so
+    any other is refused. Data that is not in the binary XML form passes: the framework refuses
+    it without reading any text. */
+inline bool savedStateTextIsSafeToRead (const void* data, int sizeInBytes) noexcept
 {
     constexpr std::uint32_t xmlMagic = 0x21324356;   // "VC2!", the framework's marker
 
@@ -50,6 +53,17 @@ inline bool savedStateTextIsValid (const void* data, int sizeInBytes) noexcept
                 return false;
 
         i += extra + 1;
+    }
+
+    bool seenAnythingButWhitespace = false;
+
+    for (std::size_t i = 0; i < length && text[i] != 0; ++i)
+    {
+        if (text[i] == '<' && i + 1 < length && text[i + 1] == '?' && seenAnythingButWhitespace)
+            return false;
+
+        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n')
+            seenAnythingButWhitespace = true;
     }
 
     return true;

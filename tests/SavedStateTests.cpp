@@ -223,6 +223,8 @@ TEST (SavedState, UnreadableDataChangesNothing)
         { "bytes that are not UTF-8", wrapXml (stateXml (paramElement ("amount", "-\xff\xff\xff\xff") + "<P\xf8")) },
         { "a character cut short", wrapXml (stateXml (paramElement ("amount", "0.9")) + "\xe2\x82") },
         { "a continuation byte alone", wrapXml (stateXml (paramElement ("amount", "0.9\x80"))) },
+        // The framework's reader loops for ever on a processing instruction followed by text.
+        { "a processing instruction in the content", wrapXml (stateXml (paramElement ("amount", "0.9") + "<?p q?>x")) },
     };
 
     for (const auto& [name, bytes] : cases)

@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! isOnGrid (after[i]))
             fail ("value off the grid or out of range", i, after[i]);
 
-    // Text that is not UTF-8 is refused before the framework's reader sees it.
-    const auto xml = lumenfold::savedStateTextIsValid (data, (int) size)
+    // Text the framework's reader does not survive is refused before it sees it.
+    const auto xml = lumenfold::savedStateTextIsSafeToRead (data, (int) size)
                    ? juce::AudioProcessor::getXmlFromBinary (data, (int) size) : nullptr;
     const auto accepted = xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
     const auto restored = accepted ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
