@@ -431,7 +431,7 @@ void OrvanelAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     auto restored = withoutRepeatedProperties (juce::ValueTree::fromXml (*xml));
     keepUnnamedParameters (restored);
-    keepValuesThatAreNotNumbers (restored);
+    readValuesSafely (restored);
     valueTreeState.replaceState (restored);
 }
 
@@ -473,16 +473,25 @@ void OrvanelAudioProcessor::keepUnnamedParameters (juce::ValueTree& restored) co
     }
 }
 
-void OrvanelAudioProcessor::keepValuesThatAreNotNumbers (juce::ValueTree& restored) const
+void OrvanelAudioProcessor::readValuesSafely (juce::ValueTree& restored) const
 {
-    // "nan" reads as a number that is none, and the framework would pass it on to the knob and
-    // the engine. Such a value counts as unreadable: the parameter keeps its current value.
     for (auto child : restored)
     {
         const auto id = child.getProperty ("id").toString();
 
-        if (valueTreeState.getParameter (id) != nullptr && child.hasProperty ("value")
-            && std::isnan ((float) child.getProperty ("value")))
+        if (valueTreeState.getParameter (id) == nullptr || ! child.hasProperty ("value"))
+            continue;
+
+        const auto text = child.getProperty ("value").toString();
+
+        // An exponent too long for the framework's number reader (its integer would overflow)
+        // is read here, to the infinity or zero it means; the range then limits it.
+        if (const auto value = lumenfold::valueOfOverlongExponent (text.toRawUTF8()))
+            child.setProperty ("value", *value, nullptr);
+
+        // "nan" reads as a number that is none, which the framework would pass on to the knob
+        // and the engine. Such a value counts as unreadable: the parameter keeps its value.
+        else if (std::isnan ((float) child.getProperty ("value")))
             child.setProperty ("value", valueTreeState.getRawParameterValue (id)->load(), nullptr);
     }
 }

@@ -97,7 +97,7 @@ private:
 
     ParameterValues cacheParameterValues();
     void keepUnnamedParameters (juce::ValueTree& restored) const;
-    void keepValuesThatAreNotNumbers (juce::ValueTree& restored) const;
+    void readValuesSafely (juce::ValueTree& restored) const;
     static juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& tree);
 
     void applyParameterReaction();

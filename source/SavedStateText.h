@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace lumenfold
 {
@@ -67,5 +69,66 @@ inline bool savedStateTextIsSafeToRead (const void* data, int sizeInBytes) noexc
     }
 
     return true;
+}
+/** For a saved value's text that the framework's number reader would read with an exponent too
+    long for its integer (more than nine digits after leading zeros: a signed overflow), the
+    value it means: an infinity of the number's sign for a positive exponent, a zero for a
+    negative one or a zero mantissa. Nothing for any other text, which the framework reads. */
+inline std::optional<double> valueOfOverlongExponent (const char* text) noexcept
+{
+    auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+
+    while (isSpace (*text))
+        ++text;
+
+    const auto negative = *text == '-';
+
+    if (*text == '-' || *text == '+')
+        ++text;
+
+    bool anyDigit = false, nonZeroMantissa = false, pointSeen = false;
+
+    for (;; ++text)
+    {
+        if (isDigit (*text))
+        {
+            anyDigit = true;
+            nonZeroMantissa = nonZeroMantissa || *text != '0';
+        }
+        else if (*text == '.' && ! pointSeen)
+        {
+            pointSeen = true;
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    if (! anyDigit || (*text != 'e' && *text != 'E'))
+        return std::nullopt;
+
+    ++text;
+    const auto negativeExponent = *text == '-';
+
+    if (*text == '-' || *text == '+')
+        ++text;
+
+    while (*text == '0')
+        ++text;
+
+    int significantDigits = 0;
+
+    while (isDigit (*text++))
+        ++significantDigits;
+
+    if (significantDigits <= 9)
+        return std::nullopt;
+
+    if (negativeExponent || ! nonZeroMantissa)
+        return negative ? -0.0 : 0.0;
+
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
 }
 } // namespace lumenfold

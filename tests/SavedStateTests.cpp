@@ -207,6 +207,24 @@ TEST (SavedState, AValueThatIsNotANumberKeepsTheCurrentValue)
     EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("tone")->load(), 0.0f);
 }
 
+TEST (SavedState, ExponentsTooLongForTheFrameworksReaderMeanInfinityOrZero)
+{
+    // Found by the state fuzzer: the framework's reader overflows its integer on these.
+    struct Case { const char* text; float expected; };
+    const Case cases[] = {
+        { "1e3083456789", 1.0f }, { " 2.5E+00000000000012345678901", 1.0f }, { "-7e99999999999", 0.0f },
+        { "3e-99999999999", 0.0f }, { "0e99999999999", 0.0f }, { "0.42e000000000000", 0.42f },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        OrvanelAudioProcessor processor;
+        setValue (processor, "time", 0.5f);
+        restore (processor, wrapXml (stateXml (paramElement ("time", text))));
+        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("time")->load(), expected) << text;
+    }
+}
+
 TEST (SavedState, UnreadableDataChangesNothing)
 {
     const auto valid = wrapXml (stateXml (paramElement ("amount", "0.9")));
