@@ -117,6 +117,8 @@ class Torture final : private juce::Timer
 public:
     explicit Torture (int millisecondsPerRate) : perRate (millisecondsPerRate) { startTimer (2); }
 
+    ~Torture() override { stopTimer(); }
+
     bool finished = false;
     std::vector<std::string> failures;
     long knobTurns = 0, stateRestores = 0, editorsOpened = 0, totalBlocks = 0, totalLongBlocks = 0,
@@ -246,6 +248,13 @@ private:
     }
 
     const int perRate;
+
+    // The framework's VST3 host shares one run loop between its instances and deletes it with
+    // the last one, even when that happens inside the loop's own dispatch of a callback it
+    // still has queued (a use after free in the host, not the plug-in). One instance kept for
+    // the whole run keeps the run loop alive until the dispatch loop has ended.
+    std::unique_ptr<juce::AudioPluginInstance> runLoopKeeper = createInstance (44100.0);
+
     size_t rateIndex = 0;
     juce::uint32 rateStarted = 0;
     std::mt19937 random { 2024 };
