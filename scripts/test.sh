@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: builds everything and runs every test, then runs the suite again under
-# AddressSanitizer with UndefinedBehaviorSanitizer, and the concurrency tests under
-# ThreadSanitizer. LUMENFOLD_SKIP_SANITIZERS=1 stops after the first pass.
+# AddressSanitizer with UndefinedBehaviorSanitizer (with the state fuzzers, 30 s each; see
+# LUMENFOLD_FUZZ_SECONDS), and the concurrency tests under ThreadSanitizer.
+# LUMENFOLD_SKIP_SANITIZERS=1 stops after the first pass.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
