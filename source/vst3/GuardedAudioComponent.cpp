@@ -181,16 +181,19 @@ Vst::AudioBusBuffers* busesFrom (const Vst::AudioBusBuffers* buses, int32 count,
     {
         into[b] = buses[b];
         into[b].silenceFlags = 0;
+
+        // A bus without buffers (an inactive one) stays without.
+        if (doubles ? buses[b].channelBuffers64 == nullptr : buses[b].channelBuffers32 == nullptr)
+            continue;
+
         auto* channels = channelsInto[b].data();
 
         for (int32 c = 0; c < buses[b].numChannels; ++c)
         {
             if (doubles)
-                channels[c] = buses[b].channelBuffers64 != nullptr && buses[b].channelBuffers64[c] != nullptr
-                            ? (void*) (buses[b].channelBuffers64[c] + offset) : nullptr;
+                channels[c] = buses[b].channelBuffers64[c] != nullptr ? (void*) (buses[b].channelBuffers64[c] + offset) : nullptr;
             else
-                channels[c] = buses[b].channelBuffers32 != nullptr && buses[b].channelBuffers32[c] != nullptr
-                            ? (void*) (buses[b].channelBuffers32[c] + offset) : nullptr;
+                channels[c] = buses[b].channelBuffers32[c] != nullptr ? (void*) (buses[b].channelBuffers32[c] + offset) : nullptr;
         }
 
         if (doubles)
