@@ -56,8 +56,8 @@ public:
 
         for (size_t i = 0; i < numCombs; ++i)
         {
-            comb[0][i].setSize ((intSampleRate * combTunings[i]) / 44100);
-            comb[1][i].setSize ((intSampleRate * (combTunings[i] + stereoSpread)) / 44100);
+            combBuffers[0][i].setSize ((intSampleRate * combTunings[i]) / 44100);
+            combBuffers[1][i].setSize ((intSampleRate * (combTunings[i] + stereoSpread)) / 44100);
         }
 
         for (auto& side : combLast)
@@ -65,8 +65,8 @@ public:
 
         for (size_t i = 0; i < numAllPasses; ++i)
         {
-            allPass[0][i].setSize ((intSampleRate * allPassTunings[i]) / 44100);
-            allPass[1][i].setSize ((intSampleRate * (allPassTunings[i] + stereoSpread)) / 44100);
+            allPassBuffers[0][i].setSize ((intSampleRate * allPassTunings[i]) / 44100);
+            allPassBuffers[1][i].setSize ((intSampleRate * (allPassTunings[i] + stereoSpread)) / 44100);
         }
 
         const double smoothTime = 0.01;
@@ -140,20 +140,6 @@ private:
 
         std::vector<float> samples;
         size_t index = 0;
-    };
-
-    struct CombFilter
-    {
-        void setSize (int size) { buffer.setSize (size); }
-
-        DelayBuffer buffer;
-    };
-
-    struct AllPassFilter
-    {
-        void setSize (int size) { buffer.setSize (size); }
-
-        DelayBuffer buffer;
     };
 
     /** One comb step, operation for operation as the framework's comb filter. */
@@ -322,14 +308,14 @@ private:
             {
                 for (size_t j = 0; j < numCombs; ++j)
                 {
-                    run = std::min (run, comb[c][j].buffer.remaining());
-                    combCells[c][j] = comb[c][j].buffer.current();
+                    run = std::min (run, combBuffers[c][j].remaining());
+                    combCells[c][j] = combBuffers[c][j].current();
                 }
 
                 for (size_t j = 0; j < numAllPasses; ++j)
                 {
-                    run = std::min (run, allPass[c][j].buffer.remaining());
-                    allPassCells[c][j] = allPass[c][j].buffer.current();
+                    run = std::min (run, allPassBuffers[c][j].remaining());
+                    allPassCells[c][j] = allPassBuffers[c][j].current();
                 }
             }
 
@@ -347,11 +333,11 @@ private:
 
             for (size_t c = 0; c < (size_t) numChannels; ++c)
             {
-                for (auto& filter : comb[c])
-                    filter.buffer.advance (run);
+                for (auto& buffer : combBuffers[c])
+                    buffer.advance (run);
 
-                for (auto& filter : allPass[c])
-                    filter.buffer.advance (run);
+                for (auto& buffer : allPassBuffers[c])
+                    buffer.advance (run);
             }
 
             done += (int) run;
@@ -361,9 +347,9 @@ private:
     Parameters parameters;
     float gain = 0.0f;
 
-    std::array<std::array<CombFilter, numCombs>, 2> comb;
-    std::array<std::array<float, numCombs>, 2> combLast {};
-    std::array<std::array<AllPassFilter, numAllPasses>, 2> allPass;
+    std::array<std::array<DelayBuffer, numCombs>, 2> combBuffers;
+    std::array<std::array<float, numCombs>, 2> combLast {};   // each comb's damping state, side by side for the vector steps
+    std::array<std::array<DelayBuffer, numAllPasses>, 2> allPassBuffers;
 
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 };

@@ -10,8 +10,8 @@ constexpr char identifier[] = "JUCEPrivateData";
 constexpr std::size_t identifierSize = sizeof (identifier) - 1;
 constexpr std::size_t sizeFieldSize = sizeof (std::uint64_t);
 constexpr std::size_t zeroMarkerSize = sizeof (std::uint64_t);
-} // namespace
 
+/** Whether a trailer's identifier ends the bytes although its parts cannot all lie in them. */
 bool hasDamagedPrivateDataTrailer (const std::uint8_t* data, std::size_t size) noexcept
 {
     if (data == nullptr || size < identifierSize + sizeFieldSize)
@@ -31,6 +31,7 @@ bool hasDamagedPrivateDataTrailer (const std::uint8_t* data, std::size_t size) n
     const auto room = size - identifierSize - sizeFieldSize;
     return room < zeroMarkerSize || privateDataSize > room - zeroMarkerSize;
 }
+} // namespace
 
 void neutraliseDamagedPrivateDataTrailer (std::vector<std::uint8_t>& state)
 {

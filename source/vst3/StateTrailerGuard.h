@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,10 +8,9 @@ namespace lumenfold::vst3
 /** The framework's VST3 component appends its own private data (the host bypass) to the
     plug-in's state: [plug-in state][8 zero bytes][private data][64-bit size]["JUCEPrivateData"].
     When it finds the identifier at the end it trusts the size before it, so a damaged size makes
-    it read outside the state. This says whether a trailer ends the bytes but cannot be there. */
-bool hasDamagedPrivateDataTrailer (const std::uint8_t* data, std::size_t size) noexcept;
+    it read outside the state.
 
-/** Leaves good states alone; a state whose trailer is damaged gets one zero byte appended, so
+    Leaves good states alone; a state whose trailer is damaged gets one zero byte appended, so
     the identifier no longer ends it: the framework then treats the whole as a state without a
     trailer and passes it to the plug-in's own restore, which reads its part by its own header
     and ignores what follows. */

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Signals.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,35 +16,50 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <random>
 
 extern char** environ;
 
 namespace
 {
+using namespace lumenfold::test;
+
 struct RunResult
 {
     int exitCode = -1;
     std::string out, err;
 };
 
-std::vector<std::string> toArgv (const juce::StringArray& arguments)
+/** The program and its arguments as exec wants them, built before any fork. */
+class CommandLine
 {
-    std::vector<std::string> argv { LUMENFOLD_RENDER_TOOL };
-    for (const auto& argument : arguments)
-        argv.push_back (argument.toStdString());
-    return argv;
-}
+public:
+    explicit CommandLine (const juce::StringArray& arguments)
+    {
+        strings.push_back (LUMENFOLD_RENDER_TOOL);
+        for (const auto& argument : arguments)
+            strings.push_back (argument.toStdString());
+
+        for (auto& text : strings)
+            pointers.push_back (text.data());
+        pointers.push_back (nullptr);
+    }
+
+    CommandLine (const CommandLine&) = delete;
+    CommandLine& operator= (const CommandLine&) = delete;
+
+    const char* program() const { return strings.front().c_str(); }
+    char* const* argv() const { return pointers.data(); }
+
+private:
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+};
 
 /** Runs the program with its output and errors in files (so neither is a terminal). */
 RunResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
     const auto outFile = juce::File::createTempFile (".out"), errFile = juce::File::createTempFile (".err");
-    const auto argv = toArgv (arguments);
-    std::vector<char*> pointers;
-    for (const auto& a : argv)
-        pointers.push_back (const_cast<char*> (a.c_str()));
-    pointers.push_back (nullptr);
+    const CommandLine commandLine (arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -53,7 +70,7 @@ RunResult runTool (const juce::StringArray& arguments, const juce::File& working
     const auto previous = juce::File::getCurrentWorkingDirectory();
     workingDirectory.setAsCurrentWorkingDirectory();
     pid_t child = -1;
-    const auto spawned = posix_spawn (&child, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    const auto spawned = posix_spawn (&child, commandLine.program(), &actions, nullptr, commandLine.argv(), environ);
     previous.setAsCurrentWorkingDirectory();
     posix_spawn_file_actions_destroy (&actions);
 
@@ -73,19 +90,15 @@ RunResult runTool (const juce::StringArray& arguments, const juce::File& working
 /** Runs the program on a pseudo-terminal and returns everything it showed there. */
 std::string runOnTerminal (const juce::StringArray& arguments, const juce::File& workingDirectory, int& exitCode)
 {
-    const auto argv = toArgv (arguments);
+    const CommandLine commandLine (arguments);
+    const auto directory = workingDirectory.getFullPathName().toStdString();
     int terminal = -1;
     const auto child = forkpty (&terminal, nullptr, nullptr, nullptr);
 
     if (child == 0)
     {
-        std::vector<char*> pointers;
-        for (const auto& a : argv)
-            pointers.push_back (const_cast<char*> (a.c_str()));
-        pointers.push_back (nullptr);
-
-        if (chdir (workingDirectory.getFullPathName().toRawUTF8()) == 0)
-            execv (argv[0].c_str(), pointers.data());
+        if (chdir (directory.c_str()) == 0)
+            execv (commandLine.program(), commandLine.argv());
 
         _exit (127);
     }
@@ -156,19 +169,6 @@ Audio readWav (const juce::File& file)
     return audio;
 }
 
-juce::AudioBuffer<float> noise (int channels, int length, float level, unsigned seed = 7)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-level, level);
-    juce::AudioBuffer<float> buffer (channels, length);
-
-    for (int c = 0; c < channels; ++c)
-        for (int n = 0; n < length; ++n)
-            buffer.setSample (c, n, uniform (random));
-
-    return buffer;
-}
-
 double rms (const juce::AudioBuffer<float>& buffer, int start, int length)
 {
     double sum = 0;
@@ -181,15 +181,6 @@ double rms (const juce::AudioBuffer<float>& buffer, int start, int length)
 }
 
 double decibels (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-12)); }
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
-            if (! std::isfinite (buffer.getSample (c, n)))
-                return false;
-    return true;
-}
 
 class RenderTool : public ::testing::Test
 {
@@ -233,11 +224,7 @@ protected:
 
 TEST_F (RenderTool, FirstEchoArrives102SamplesAfterTheImpulse)
 {
-    juce::AudioBuffer<float> impulse (2, 24000);
-    impulse.clear();
-    impulse.setSample (0, 1000, 1.0f);
-    impulse.setSample (1, 1000, 1.0f);
-    writeWav (file ("impulse.wav"), impulse, 48000.0, 32);
+    writeWav (file ("impulse.wav"), impulse (2, 24000, 1000), 48000.0, 32);
 
     const juce::StringArray common { "impulse.wav", "--format", "float32", "--tail", "0",
                                      "--set", "decay=0", "--set", "amount=0", "--set", "time=0" };
@@ -265,7 +252,7 @@ TEST_F (RenderTool, FirstEchoArrives102SamplesAfterTheImpulse)
 TEST_F (RenderTool, DefaultSettingsKeepTheLevelAndAddATail)
 {
     constexpr int length = 96000;
-    writeWav (file ("noise.wav"), noise (2, length, 0.25f), 48000.0, 24);
+    writeWav (file ("noise.wav"), noise (2, length, 7, 0.25f), 48000.0, 24);
 
     const auto out = render ({ "noise.wav" }, "out.wav");
     ASSERT_GT (out.samples.getNumSamples(), length) << "a tail follows the input";
@@ -274,7 +261,7 @@ TEST_F (RenderTool, DefaultSettingsKeepTheLevelAndAddATail)
     EXPECT_FALSE (out.isFloat);
     EXPECT_TRUE (allFinite (out.samples));
 
-    const auto inputLevel = decibels (rms (noise (2, length, 0.25f), 0, length));
+    const auto inputLevel = decibels (rms (noise (2, length, 7, 0.25f), 0, length));
     const auto outputLevel = decibels (rms (out.samples, 0, length));
     EXPECT_NEAR (outputLevel, inputLevel, 9.0) << "input " << inputLevel << " dB, output " << outputLevel << " dB";
 }
@@ -282,7 +269,7 @@ TEST_F (RenderTool, DefaultSettingsKeepTheLevelAndAddATail)
 TEST_F (RenderTool, DefaultTailLetsEchoesAndReverbDieAway)
 {
     constexpr int length = 48000;
-    writeWav (file ("noise.wav"), noise (1, length, 0.5f), 48000.0, 16);
+    writeWav (file ("noise.wav"), noise (1, length, 7, 0.5f), 48000.0, 16);
 
     const auto out = render ({ "noise.wav", "--format", "float32", "--set", "shimmer=1", "--set", "shadow=1",
                                "--set", "decay=1", "--set", "scatter=1" }, "out.wav");
@@ -297,7 +284,7 @@ TEST_F (RenderTool, DefaultTailLetsEchoesAndReverbDieAway)
 
 TEST_F (RenderTool, SavedStateRendersIdentically)
 {
-    writeWav (file ("in.wav"), noise (2, 30000, 0.3f), 44100.0, 24);
+    writeWav (file ("in.wav"), noise (2, 30000, 7, 0.3f), 44100.0, 24);
 
     const auto saved = run ({ "in.wav", "-o", "first.wav", "--quiet", "--save-state", "state.vstpreset",
                               "--set", "shine=0.7", "--set", "shimmer=0.6", "--set", "tone=0.9", "--set", "shadow=0.4" });
@@ -333,7 +320,7 @@ class RenderToolBypass : public RenderTool, public ::testing::WithParamInterface
 TEST_P (RenderToolBypass, GivesTheInputBackUnchanged)
 {
     const auto [channels, bits, format] = GetParam();
-    const auto input = noise (channels, 20000, 0.9f, 11);
+    const auto input = noise (channels, 20000, 11, 0.9f);
     writeWav (file ("in.wav"), input, 96000.0, bits);
     const auto written = readWav (file ("in.wav"));
 
@@ -359,8 +346,8 @@ INSTANTIATE_TEST_SUITE_P (Formats, RenderToolBypass,
 
 TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
 {
-    writeWav (file ("in.wav"), noise (2, 1000, 0.3f), 48000.0, 24);
-    writeWav (file ("surround.wav"), noise (3, 1000, 0.3f), 48000.0, 24);
+    writeWav (file ("in.wav"), noise (2, 1000, 7, 0.3f), 48000.0, 24);
+    writeWav (file ("surround.wav"), noise (3, 1000, 7, 0.3f), 48000.0, 24);
     file ("text.wav").replaceWithText ("not audio");
     file ("broken.vstpreset").replaceWithText ("not a preset");
     file ("a-folder.wav").createDirectory();

@@ -29,6 +29,22 @@ juce::File fileArgument (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
+
+/** The option's file in the options, if the argument names an option that takes a file. */
+juce::File* fileOption (RenderOptions& options, const juce::String& argument)
+{
+    static const std::pair<const char*, juce::File RenderOptions::*> files[] = {
+        { "-o", &RenderOptions::output }, { "--output", &RenderOptions::output },
+        { "--plugin", &RenderOptions::plugin }, { "--load-state", &RenderOptions::loadState },
+        { "--save-state", &RenderOptions::saveState }, { "--screenshot", &RenderOptions::screenshot },
+    };
+
+    for (const auto& [name, member] : files)
+        if (argument == name)
+            return &(options.*member);
+
+    return nullptr;
+}
 } // namespace
 
 ParseResult parseCommandLine (const juce::StringArray& arguments)
@@ -56,25 +72,9 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
 
         if (argument == "-h" || argument == "--help")
             options.help = true;
-        else if (argument == "-o" || argument == "--output")
+        else if (auto* file = fileOption (options, argument))
         {
-            if (value (text)) options.output = fileArgument (text);
-        }
-        else if (argument == "--plugin")
-        {
-            if (value (text)) options.plugin = fileArgument (text);
-        }
-        else if (argument == "--load-state")
-        {
-            if (value (text)) options.loadState = fileArgument (text);
-        }
-        else if (argument == "--save-state")
-        {
-            if (value (text)) options.saveState = fileArgument (text);
-        }
-        else if (argument == "--screenshot")
-        {
-            if (value (text)) options.screenshot = fileArgument (text);
+            if (value (text)) *file = fileArgument (text);
         }
         else if (argument == "--set")
         {
