@@ -485,8 +485,10 @@ void OrvanelAudioProcessor::readValuesSafely (juce::ValueTree& restored) const
         const auto text = child.getProperty ("value").toString();
 
         // An exponent too long for the framework's number reader (its integer would overflow)
-        // is read here, to the infinity or zero it means; the range then limits it.
-        if (const auto value = lumenfold::valueOfOverlongExponent (text.toRawUTF8()))
+        // is read here, to the infinity or zero it means; the range then limits it. The reader
+        // skips leading whitespace by its own rule (vertical tabs and form feeds included), so
+        // the same rule trims the text first.
+        if (const auto value = lumenfold::valueOfOverlongExponent (text.trimStart().toRawUTF8()))
             child.setProperty ("value", *value, nullptr);
 
         // "nan" reads as a number that is none, which the framework would pass on to the knob

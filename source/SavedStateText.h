@@ -7,16 +7,115 @@
 
 namespace lumenfold
 {
+namespace savedtext
+{
+/** The rules below look at the text as the framework's reader sees it: from its start up to its
+    end or its first zero byte, whichever comes first. */
+struct Text
+{
+    const std::uint8_t* bytes;
+    std::size_t length;
+
+    bool has (std::size_t at, const char* word) const noexcept
+    {
+        for (std::size_t k = 0; word[k] != 0; ++k)
+            if (at + k >= length || bytes[at + k] != (std::uint8_t) word[k])
+                return false;
+
+        return true;
+    }
+};
+
+/** The reader steps over a multi-byte character by its first byte alone, without looking for the
+    end of the text, so bytes that are not UTF-8 can take it past the end of its buffer. */
+inline bool isUtf8 (Text text) noexcept
+{
+    for (std::size_t i = 0; i < text.length;)
+    {
+        const auto lead = text.bytes[i];
+        std::size_t extra = 0;
+
+        if (lead < 0x80)                        extra = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf) extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef) extra = 2;
+        else if (lead >= 0xf0 && lead <= 0xf4) extra = 3;
+        else                                    return false;
+
+        for (std::size_t k = 1; k <= extra; ++k)
+            if (i + k >= text.length || (text.bytes[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
+/** A processing instruction inside an element followed by text makes the reader skip the
+    instruction, find text, step back to the instruction and loop there for ever. The plug-in
+    writes one only as the declaration that opens the text. */
+inline bool hasInstructionAfterTheStart (Text text) noexcept
+{
+    bool seenAnythingButWhitespace = false;
+
+    for (std::size_t i = 0; i < text.length; ++i)
+    {
+        if (seenAnythingButWhitespace && text.has (i, "<?"))
+            return true;
+
+        const auto c = text.bytes[i];
+        seenAnythingButWhitespace = seenAnythingButWhitespace || ! (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+    }
+
+    return false;
+}
+
+/** The reader expands the entities a document type declares with a loop that can run for ever
+    or recurse until the stack runs out. The plug-in never writes a document type. */
+inline bool declaresADocumentType (Text text) noexcept
+{
+    for (std::size_t i = 0; i < text.length; ++i)
+        if (text.has (i, "<!DOCTYPE"))
+            return true;
+
+    return false;
+}
+
+/** "&<...;" in an element's text is an unknown entity whose name the reader parses again as
+    elements, where the end of the name is the end of the text (see the next rule). The plug-in
+    writes every '&' as "&amp;". */
+inline bool hasAnEntityNamedLikeATag (Text text) noexcept
+{
+    for (std::size_t i = 0; i < text.length; ++i)
+        if (text.has (i, "&<"))
+            return true;
+
+    return false;
+}
+
+/** A hexadecimal character reference ("&#x" and up to eight digits) that the end of the text cuts
+    off makes the reader step over the terminating zero and read on past the end of its buffer. */
+inline bool endsInsideAHexReference (Text text) noexcept
+{
+    auto isHexDigit = [] (std::uint8_t c)
+    {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+
+    auto start = text.length;
+
+    for (int digits = 0; digits < 8 && start > 0 && isHexDigit (text.bytes[start - 1]); ++digits)
+        --start;
+
+    return start >= 3 && (text.has (start - 3, "&#x") || text.has (start - 3, "&#X"));
+}
+} // namespace savedtext
+
 /** Whether the text of a saved state, in the framework's binary XML form (a magic number, the
-    text's length, the text, read up to its end or its first zero byte), is safe to give to the
-    framework's XML reader, which does not survive two kinds of text:
-    - bytes that are not UTF-8: it steps over a multi-byte character by its first byte alone,
-      without looking for the end of the text, and so can run past the end of its buffer;
-    - a processing instruction ("<?...?>") inside an element followed by text: it skips the
-      instruction, finds text, steps back to the instruction and loops there for ever.
-    The plug-in writes a processing instruction only as the declaration that opens the text, so
-    any other is refused. Data that is not in the binary XML form passes: the framework refuses
-    it without reading any text. */
+    text's length, the text), is safe to give to the framework's XML reader, which does not
+    survive the kinds of text the rules above describe. The plug-in writes none of them, so they
+    are refused. Data that is not in the binary XML form passes: the framework refuses it without
+    reading any text. */
 inline bool savedStateTextIsSafeToRead (const void* data, int sizeInBytes) noexcept
 {
     constexpr std::uint32_t xmlMagic = 0x21324356;   // "VC2!", the framework's marker
@@ -36,51 +135,33 @@ inline bool savedStateTextIsSafeToRead (const void* data, int sizeInBytes) noexc
     if (word (0) != xmlMagic || declared <= 0)
         return true;
 
-    const auto* text = bytes + 8;
-    const auto length = (std::size_t) (declared < sizeInBytes - 8 ? declared : sizeInBytes - 8);
+    savedtext::Text text { bytes + 8, (std::size_t) (declared < sizeInBytes - 8 ? declared : sizeInBytes - 8) };
 
-    for (std::size_t i = 0; i < length && text[i] != 0;)
+    for (std::size_t i = 0; i < text.length; ++i)
     {
-        const auto lead = text[i];
-        std::size_t extra = 0;
-
-        if (lead < 0x80)            extra = 0;
-        else if (lead >= 0xc2 && lead <= 0xdf) extra = 1;
-        else if (lead >= 0xe0 && lead <= 0xef) extra = 2;
-        else if (lead >= 0xf0 && lead <= 0xf4) extra = 3;
-        else                        return false;
-
-        for (std::size_t k = 1; k <= extra; ++k)
-            if (i + k >= length || (text[i + k] & 0xc0) != 0x80)
-                return false;
-
-        i += extra + 1;
+        if (text.bytes[i] == 0)
+        {
+            text.length = i;
+            break;
+        }
     }
 
-    bool seenAnythingButWhitespace = false;
-
-    for (std::size_t i = 0; i < length && text[i] != 0; ++i)
-    {
-        if (text[i] == '<' && i + 1 < length && text[i + 1] == '?' && seenAnythingButWhitespace)
-            return false;
-
-        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n')
-            seenAnythingButWhitespace = true;
-    }
-
-    return true;
+    return savedtext::isUtf8 (text)
+        && ! savedtext::hasInstructionAfterTheStart (text)
+        && ! savedtext::declaresADocumentType (text)
+        && ! savedtext::hasAnEntityNamedLikeATag (text)
+        && ! savedtext::endsInsideAHexReference (text);
 }
+
 /** For a saved value's text that the framework's number reader would read with an exponent too
     long for its integer (more than nine digits after leading zeros: a signed overflow), the
     value it means: an infinity of the number's sign for a positive exponent, a zero for a
-    negative one or a zero mantissa. Nothing for any other text, which the framework reads. */
+    negative one or a zero mantissa. Nothing for any other text, which the framework reads.
+    The text must start where the number does: the caller trims leading whitespace by the
+    framework's own rule, which counts more characters as whitespace than the usual four. */
 inline std::optional<double> valueOfOverlongExponent (const char* text) noexcept
 {
     auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
-    auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-
-    while (isSpace (*text))
-        ++text;
 
     const auto negative = *text == '-';
 

@@ -214,6 +214,8 @@ TEST (SavedState, ExponentsTooLongForTheFrameworksReaderMeanInfinityOrZero)
     const Case cases[] = {
         { "1e3083456789", 1.0f }, { " 2.5E+00000000000012345678901", 1.0f }, { "-7e99999999999", 0.0f },
         { "3e-99999999999", 0.0f }, { "0e99999999999", 0.0f }, { "0.42e000000000000", 0.42f },
+        // Leading whitespace as the framework's reader skips it, vertical tab and form feed included.
+        { "\v1e99999999999", 1.0f }, { "\f \t-1e99999999999", 0.0f }, { "&#x0B;4e-99999999999", 0.0f },
     };
 
     for (const auto& [text, expected] : cases)
@@ -230,6 +232,8 @@ TEST (SavedState, UnreadableDataChangesNothing)
     const auto valid = wrapXml (stateXml (paramElement ("amount", "0.9")));
     auto wrongMagic = valid;
     wrongMagic[0] ^= 0xff;
+    const auto hexReferenceState = stateXml (paramElement ("amount", "0.9") + "<NOTE text=\"&#x41;\"/>");
+    const auto cutAfterHexDigit = (int64_t) hexReferenceState.find ("&#x4") + 4;
 
     const std::pair<const char*, std::vector<uint8_t>> cases[] {
         { "empty", {} },
@@ -243,6 +247,15 @@ TEST (SavedState, UnreadableDataChangesNothing)
         { "a continuation byte alone", wrapXml (stateXml (paramElement ("amount", "0.9\x80"))) },
         // The framework's reader loops for ever on a processing instruction followed by text.
         { "a processing instruction in the content", wrapXml (stateXml (paramElement ("amount", "0.9") + "<?p q?>x")) },
+        // Its expansion of declared entities loops for ever or recurses until the stack runs out.
+        { "a document type with a recursive entity",
+          wrapXml ("<?xml version=\"1.0\"?><!DOCTYPE Parameters [<!ENTITY a \"&&a;\">]><Parameters>"
+                   + paramElement ("amount", "&a;") + "</Parameters>") },
+        // It reads past the end of its buffer where the text ends inside a hexadecimal reference,
+        // also where the text is an entity's name that it parses again as elements.
+        { "a state cut inside a hexadecimal reference", wrapXml (hexReferenceState, 0x21324356, cutAfterHexDigit) },
+        { "a hexadecimal reference at the end", wrapXml ("<?xml version=\"1.0\"?><Parameters><PARAM id=\"amount\">&#x") },
+        { "an entity named like a tag", wrapXml (stateXml ("&<PARAM id=\"amount\" value=\"&#x41;\"/>")) },
     };
 
     for (const auto& [name, bytes] : cases)

@@ -41,6 +41,7 @@ def with_trailer(state, bypassed=False, size_override=None):
 
 defaults = [("amount", "0.5"), ("decay", "0.25")] + [(i, "0.0") for i in IDS if i not in ("amount", "decay", "tone")] + [("tone", "0.25")]
 full = document(params(defaults))
+hex_state = document(params([("amount", "0.6")]) + '<NOTE text="&#x41;"/>')
 states = {
     "valid-defaults": wrap(full),
     "valid-all-set": wrap(document(params([(i, f"0.{n + 1}") for n, i in enumerate(IDS)]))),
@@ -67,6 +68,12 @@ states = {
     "deep-nesting": wrap(document("<a>" * 200 + "</a>" * 200)),
     "attribute-soup": wrap(document('<PARAM id="amount" id="time" value="0.4" value="0.6" extra="1"/>')),
     "utf8-odd": wrap(document('<PARAM id="amount\u00e9" value="0.4"/><PARAM id="time" value="\u0660.5"/>')),
+    "document-type": wrap(HEADER + '<!DOCTYPE Parameters [<!ENTITY v "0.3"><!ENTITY w "&v;&v;">]>'
+                          + f"<Parameters>{params([('amount', '&v;'), ('time', '&w;')])}</Parameters>"),
+    "hex-reference-cut": wrap(hex_state, length=hex_state.index("&#x4") + 4),
+    "entity-named-like-a-tag": wrap(document('&<PARAM id="amount" value="0.8"/>;' + params([("time", "0.2")]))),
+    "odd-whitespace-and-exponents": wrap(document(params([("amount", "\v1e99999999999"), ("time", "\f-2e-0000000000007"),
+                                                          ("decay", "&#x0B;3e4"), ("tone", "&#x41;")]))),
 }
 
 processor_dir = HERE / "corpus" / "processor-state"
@@ -99,4 +106,5 @@ for name, state in trailer_cases.items():
 (HERE / "state.dict").write_text("".join(f'"{token}"\n' for token in [
     "<PARAM", "/>", "id=", "value=", "<Parameters>", "</Parameters>", "<?xml version=\\\"1.0\\\"?>",
     "VC2!", "JUCEPrivateData", "Bypass", "&amp;", "<![CDATA[", "]]>", "nan", "inf", "1e308", "-0",
+    "&#x", "&#", ";", "<!DOCTYPE", "<!ENTITY", "e99999999999",
 ] + IDS))
