@@ -68,7 +68,8 @@ set_source_files_properties(
 target_sources(lumenfold_VST3 PRIVATE
     source/vst3/PluginFactoryLayer.cpp
     source/vst3/GuardedAudioComponent.cpp
-    source/vst3/StateTrailerGuard.cpp)
+    source/vst3/StateTrailerGuard.cpp
+    source/vst3/ValueTreeBytes.cpp)
 target_link_options(lumenfold_VST3 PRIVATE
     "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
 set_property(TARGET lumenfold_VST3 APPEND PROPERTY

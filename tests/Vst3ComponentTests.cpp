@@ -184,6 +184,76 @@ TEST_F (Vst3Component, DamagedTrailerSizeFallsBackToThePluginsOwnRestore)
     EXPECT_EQ (instance->controller->getParamNormalized (hashedParameterId ("amount")), before);
 }
 
+/** A saved state with its private data replaced, the size field updated to match:
+    [plug-in state][8 zero bytes][private data][64-bit size]["JUCEPrivateData"]. */
+std::vector<char> withPrivateData (const std::vector<char>& saved, const std::string& privateData)
+{
+    constexpr size_t identifierSize = 15, sizeFieldSize = 8;
+    uint64_t oldSize = 0;
+    for (size_t i = 0; i < sizeFieldSize; ++i)
+        oldSize |= (uint64_t) (uint8_t) saved[saved.size() - identifierSize - sizeFieldSize + i] << (8 * i);
+
+    std::vector<char> state (saved.begin(), saved.end() - (std::ptrdiff_t) (identifierSize + sizeFieldSize + oldSize));
+    state.insert (state.end(), privateData.begin(), privateData.end());
+    for (size_t i = 0; i < sizeFieldSize; ++i)
+        state.push_back ((char) ((uint64_t) privateData.size() >> (8 * i)));
+    state.insert (state.end(), saved.end() - (std::ptrdiff_t) identifierSize, saved.end());
+    return state;
+}
+
+TEST_F (Vst3Component, DamagedPrivateDataFallsBackToThePluginsOwnRestore)
+{
+    constexpr Vst::ParamID hostBypass = 0x62797073;
+    const auto crafted = wrapXml (stateXml (paramElement ("amount", "0.8") + paramElement ("time", "0.37")));
+    ASSERT_TRUE (instance->restoreState ({ crafted.begin(), crafted.end() }));
+    ASSERT_TRUE (instance->startProcessing (48000.0, 64));
+    std::vector<std::vector<float>> in (2, std::vector<float> (64, 0.25f)), out (2, std::vector<float> (64));
+    ASSERT_TRUE (instance->process (in, out, 64, { { hostBypass, 1.0 } }));
+    const auto saved = instance->saveState();
+
+    {
+        // What the framework writes passes the guard and brings the host bypass back.
+        Vst3Instance fresh (*factory, &host);
+        ASSERT_TRUE (fresh.restoreState (saved));
+        EXPECT_EQ (fresh.controller->getParamNormalized (hostBypass), 1.0);
+    }
+
+    // The framework's value-tree reader trusts every count and size in the private data.
+    using namespace std::string_literals;
+    const auto tree = "JUCEPrivateData\0"s;
+    const auto bypassName = "\x01\x01" "Bypass\0"s;
+    const auto twoBillion = "\x04\xff\xff\xff\x7f"s;
+    std::string deepNesting = tree + "\0\x01\x01"s;
+    for (int level = 0; level < 200000; ++level)
+        deepNesting += "T\0\0\x01\x01"s;
+
+    const std::pair<const char*, std::string> cases[] {
+        { "two billion properties (a loop of minutes)", tree + twoBillion },
+        { "two billion children (gigabytes reserved)", tree + "\0"s + twoBillion },
+        { "a binary value of two gigabytes", tree + bypassName + twoBillion + "\x08\0"s },
+        { "an array of two billion values", tree + bypassName + "\x01\x06\x07"s + twoBillion + "\0"s },
+        { "a count whose sign overflows", tree + "\x84\0\0\0\x80"s },
+        { "a string value cut inside a character", tree + bypassName + "\x01\x03\x05" "a\xe2\0"s },
+        { "children nested deeper than the stack allows", deepNesting },
+    };
+
+    for (const auto& [name, privateData] : cases)
+    {
+        Vst3Instance fresh (*factory, &host);
+        ASSERT_TRUE (fresh.isValid());
+        EXPECT_TRUE (fresh.restoreState (withPrivateData (saved, privateData))) << name;
+
+        // Treated as no trailer: the plug-in's own part is restored, the host bypass is not.
+        EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("amount")), 0.8, 1e-6) << name;
+        EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("time")), 0.37, 1e-6) << name;
+        EXPECT_EQ (fresh.controller->getParamNormalized (hostBypass), 0.0) << name;
+
+        ASSERT_TRUE (fresh.startProcessing (44100.0, 64));
+        EXPECT_TRUE (fresh.process (in, out, 64));
+        EXPECT_TRUE (std::all_of (out[0].begin(), out[0].end(), [] (float x) { return std::isfinite (x); })) << name;
+    }
+}
+
 using Signal = std::vector<std::vector<float>>;
 
 /** Runs a whole signal through an instance in blocks, the first block carrying the changes. */

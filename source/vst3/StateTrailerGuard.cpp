@@ -1,4 +1,5 @@
 #include "StateTrailerGuard.h"
+#include "ValueTreeBytes.h"
 
 #include <cstring>
 
@@ -11,7 +12,8 @@ constexpr std::size_t identifierSize = sizeof (identifier) - 1;
 constexpr std::size_t sizeFieldSize = sizeof (std::uint64_t);
 constexpr std::size_t zeroMarkerSize = sizeof (std::uint64_t);
 
-/** Whether a trailer's identifier ends the bytes although its parts cannot all lie in them. */
+/** Whether a trailer's identifier ends the bytes although its parts cannot all lie in them, or
+    its private data is not a value tree the framework's reader takes without harm. */
 bool hasDamagedPrivateDataTrailer (const std::uint8_t* data, std::size_t size) noexcept
 {
     if (data == nullptr || size < identifierSize + sizeFieldSize)
@@ -29,7 +31,13 @@ bool hasDamagedPrivateDataTrailer (const std::uint8_t* data, std::size_t size) n
 
     // The zero marker, the private data, the size and the identifier must all lie in the state.
     const auto room = size - identifierSize - sizeFieldSize;
-    return room < zeroMarkerSize || privateDataSize > room - zeroMarkerSize;
+
+    if (room < zeroMarkerSize || privateDataSize > room - zeroMarkerSize)
+        return true;
+
+    // The framework reads private data only when there is some.
+    const auto* privateData = data + room - privateDataSize;
+    return privateDataSize > 0 && ! isWellFormedValueTree (privateData, (std::size_t) privateDataSize);
 }
 } // namespace
 

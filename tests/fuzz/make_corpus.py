@@ -29,8 +29,12 @@ def wrap(xml, magic=MAGIC, length=None):
 
 def private_data(bypassed):
     # A value tree with one property, as the framework writes it: type name, property count,
-    # name, the value (one byte: 2 true, 3 false), child count.
-    return b"\0\x01\x01Bypass\0\x01\x01" + (b"\x02" if bypassed else b"\x03") + b"\0"
+    # name, the value (its size, then one byte: 2 true, 3 false), child count.
+    return b"JUCEPrivateData\0\x01\x01Bypass\0\x01\x01" + (b"\x02" if bypassed else b"\x03") + b"\0"
+
+
+def with_private_data(state, private):
+    return state + b"\0" * 8 + private + struct.pack("<Q", len(private)) + b"JUCEPrivateData"
 
 
 def with_trailer(state, bypassed=False, size_override=None):
@@ -99,6 +103,13 @@ trailer_cases = {
     "trailer-only": struct.pack("<Q", 5) + b"JUCEPrivateData",
     "trailer-private-garbage": valid + b"\0" * 8 + b"\xff" * 13 + struct.pack("<Q", 13) + b"JUCEPrivateData",
     "trailer-twice": with_trailer(with_trailer(valid, bypassed=True)),
+    # Private data in bounds but with damaged counts and sizes inside.
+    "private-many-properties": with_private_data(valid, b"JUCEPrivateData\0\x04\xff\xff\xff\x7f"),
+    "private-many-children": with_private_data(valid, b"JUCEPrivateData\0\0\x04\xff\xff\xff\x7f"),
+    "private-huge-binary": with_private_data(valid, b"JUCEPrivateData\0\x01\x01Bypass\0\x04\xff\xff\xff\x7f\x08\0"),
+    "private-array": with_private_data(valid, b"JUCEPrivateData\0\x01\x01Bypass\0\x01\x09\x07\x01\x02\x01\x01\x02\x01\x01\x03\0"),
+    "private-string": with_private_data(valid, b"JUCEPrivateData\0\x01\x01Bypass\0\x01\x05\x05true\0"),
+    "private-nested": with_private_data(valid, b"JUCEPrivateData\0\0\x01\x01" + b"T\0\0\x01\x01" * 40 + b"T\0\0\0"),
 }
 for name, state in trailer_cases.items():
     (vst3_dir / name).write_bytes(state)
