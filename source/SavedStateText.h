@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 
+#include "Utf8.h"
+
 namespace lumenfold
 {
 namespace savedtext
@@ -24,32 +26,16 @@ struct Text
 
         return true;
     }
-};
 
-/** The reader steps over a multi-byte character by its first byte alone, without looking for the
-    end of the text, so bytes that are not UTF-8 can take it past the end of its buffer. */
-inline bool isUtf8 (Text text) noexcept
-{
-    for (std::size_t i = 0; i < text.length;)
+    bool contains (const char* word) const noexcept
     {
-        const auto lead = text.bytes[i];
-        std::size_t extra = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            if (has (i, word))
+                return true;
 
-        if (lead < 0x80)                        extra = 0;
-        else if (lead >= 0xc2 && lead <= 0xdf) extra = 1;
-        else if (lead >= 0xe0 && lead <= 0xef) extra = 2;
-        else if (lead >= 0xf0 && lead <= 0xf4) extra = 3;
-        else                                    return false;
-
-        for (std::size_t k = 1; k <= extra; ++k)
-            if (i + k >= text.length || (text.bytes[i + k] & 0xc0) != 0x80)
-                return false;
-
-        i += extra + 1;
+        return false;
     }
-
-    return true;
-}
+};
 
 /** A processing instruction inside an element followed by text makes the reader skip the
     instruction, find text, step back to the instruction and loop there for ever. The plug-in
@@ -74,11 +60,7 @@ inline bool hasInstructionAfterTheStart (Text text) noexcept
     or recurse until the stack runs out. The plug-in never writes a document type. */
 inline bool declaresADocumentType (Text text) noexcept
 {
-    for (std::size_t i = 0; i < text.length; ++i)
-        if (text.has (i, "<!DOCTYPE"))
-            return true;
-
-    return false;
+    return text.contains ("<!DOCTYPE");
 }
 
 /** "&<...;" in an element's text is an unknown entity whose name the reader parses again as
@@ -86,11 +68,7 @@ inline bool declaresADocumentType (Text text) noexcept
     writes every '&' as "&amp;". */
 inline bool hasAnEntityNamedLikeATag (Text text) noexcept
 {
-    for (std::size_t i = 0; i < text.length; ++i)
-        if (text.has (i, "&<"))
-            return true;
-
-    return false;
+    return text.contains ("&<");
 }
 
 /** A hexadecimal character reference ("&#x" and up to eight digits) that the end of the text cuts
@@ -113,7 +91,7 @@ inline bool endsInsideAHexReference (Text text) noexcept
 
 /** Whether the text of a saved state, in the framework's binary XML form (a magic number, the
     text's length, the text), is safe to give to the framework's XML reader, which does not
-    survive the kinds of text the rules above describe. The plug-in writes none of them, so they
+    survive the kinds of text the rules above describe, nor bytes that are not UTF-8. The plug-in writes none of them, so they
     are refused. Data that is not in the binary XML form passes: the framework refuses it without
     reading any text. */
 inline bool savedStateTextIsSafeToRead (const void* data, int sizeInBytes) noexcept
@@ -146,7 +124,7 @@ inline bool savedStateTextIsSafeToRead (const void* data, int sizeInBytes) noexc
         }
     }
 
-    return savedtext::isUtf8 (text)
+    return isUtf8 (text.bytes, text.length)
         && ! savedtext::hasInstructionAfterTheStart (text)
         && ! savedtext::declaresADocumentType (text)
         && ! savedtext::hasAnEntityNamedLikeATag (text)
