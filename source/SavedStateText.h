@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 
+#include <juce_core/juce_core.h>
+
 #include "Utf8.h"
 
 namespace lumenfold
@@ -91,9 +93,9 @@ inline bool endsInsideAHexReference (Text text) noexcept
 
 /** Whether the text of a saved state, in the framework's binary XML form (a magic number, the
     text's length, the text), is safe to give to the framework's XML reader, which does not
-    survive the kinds of text the rules above describe, nor bytes that are not UTF-8. The plug-in writes none of them, so they
-    are refused. Data that is not in the binary XML form passes: the framework refuses it without
-    reading any text. */
+    survive bytes that are not UTF-8 nor the kinds of text the rules above describe. The plug-in
+    writes none of them, so they are refused. Data that is not in the binary XML form passes: the
+    framework refuses it without reading any text. */
 inline bool savedStateTextIsSafeToRead (const void* data, int sizeInBytes) noexcept
 {
     constexpr std::uint32_t xmlMagic = 0x21324356;   // "VC2!", the framework's marker
@@ -101,16 +103,11 @@ inline bool savedStateTextIsSafeToRead (const void* data, int sizeInBytes) noexc
     if (data == nullptr || sizeInBytes <= 8)
         return true;
 
+    // The header read as the framework's getXmlFromBinary() reads it.
     const auto* bytes = static_cast<const std::uint8_t*> (data);
-    auto word = [bytes] (int at)
-    {
-        return (std::uint32_t) bytes[at] | ((std::uint32_t) bytes[at + 1] << 8)
-             | ((std::uint32_t) bytes[at + 2] << 16) | ((std::uint32_t) bytes[at + 3] << 24);
-    };
+    const auto declared = (std::int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
 
-    const auto declared = (std::int32_t) word (4);
-
-    if (word (0) != xmlMagic || declared <= 0)
+    if (juce::ByteOrder::littleEndianInt (bytes) != xmlMagic || declared <= 0)
         return true;
 
     savedtext::Text text { bytes + 8, (std::size_t) (declared < sizeInBytes - 8 ? declared : sizeInBytes - 8) };

@@ -97,6 +97,15 @@ TEST (SavedState, RestoringAnotherInstancesStateGivesEveryValue)
     EXPECT_EQ (save (destination), save (source));
 }
 
+/** "time", set to 0.5 first, after restoring a state that gives it this text. */
+float timeRestoredFrom (const std::string& text)
+{
+    OrvanelAudioProcessor processor;
+    setValue (processor, "time", 0.5f);
+    restore (processor, wrapXml (stateXml (paramElement ("time", text))));
+    return processor.valueTreeState.getRawParameterValue ("time")->load();
+}
+
 TEST (SavedState, RestoredValuesSnapToTheGridAndRange)
 {
     const std::pair<const char*, float> cases[] {
@@ -105,12 +114,7 @@ TEST (SavedState, RestoredValuesSnapToTheGridAndRange)
     };
 
     for (const auto& [text, expected] : cases)
-    {
-        OrvanelAudioProcessor processor;
-        setValue (processor, "time", 0.5f);
-        restore (processor, wrapXml (stateXml (paramElement ("time", text))));
-        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("time")->load(), expected) << text;
-    }
+        EXPECT_FLOAT_EQ (timeRestoredFrom (text), expected) << text;
 }
 
 TEST (SavedState, RootTagIsComparedIgnoringCaseOnly)
@@ -219,12 +223,7 @@ TEST (SavedState, ExponentsTooLongForTheFrameworksReaderMeanInfinityOrZero)
     };
 
     for (const auto& [text, expected] : cases)
-    {
-        OrvanelAudioProcessor processor;
-        setValue (processor, "time", 0.5f);
-        restore (processor, wrapXml (stateXml (paramElement ("time", text))));
-        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("time")->load(), expected) << text;
-    }
+        EXPECT_FLOAT_EQ (timeRestoredFrom (text), expected) << text;
 }
 
 TEST (SavedState, UnreadableDataChangesNothing)

@@ -140,10 +140,29 @@ TEST_F (Vst3Component, StateTravelsToAFreshInstanceWithTheTrailer)
     EXPECT_EQ (fresh.saveState(), saved);
 }
 
+/** The plug-in's own part of the states the damaged-trailer tests start from. */
+std::vector<char> ownPartState()
+{
+    const auto bytes = wrapXml (stateXml (paramElement ("amount", "0.8") + paramElement ("time", "0.37")));
+    return { bytes.begin(), bytes.end() };
+}
+
+/** After a damaged trailer: the plug-in's own part of the state (ownPartState()) is restored all
+    the same, and the instance processes a block to finite output. */
+void expectOwnPartRestoredAndFiniteOutput (Vst3Instance& fresh, const std::string& what)
+{
+    EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("amount")), 0.8, 1e-6) << what;
+    EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("time")), 0.37, 1e-6) << what;
+
+    ASSERT_TRUE (fresh.startProcessing (44100.0, 64));
+    std::vector<std::vector<float>> in (2, std::vector<float> (64, 0.25f)), out (2, std::vector<float> (64));
+    EXPECT_TRUE (fresh.process (in, out, 64));
+    EXPECT_TRUE (std::all_of (out[0].begin(), out[0].end(), [] (float x) { return std::isfinite (x); })) << what;
+}
+
 TEST_F (Vst3Component, DamagedTrailerSizeFallsBackToThePluginsOwnRestore)
 {
-    const auto crafted = wrapXml (stateXml (paramElement ("amount", "0.8") + paramElement ("time", "0.37")));
-    ASSERT_TRUE (instance->restoreState ({ crafted.begin(), crafted.end() }));
+    ASSERT_TRUE (instance->restoreState (ownPartState()));
     const auto saved = instance->saveState();
     ASSERT_EQ (std::string (saved.end() - 15, saved.end()), "JUCEPrivateData");
 
@@ -164,13 +183,7 @@ TEST_F (Vst3Component, DamagedTrailerSizeFallsBackToThePluginsOwnRestore)
         EXPECT_TRUE (fresh.restoreState (damaged)) << damagedSize;
 
         // The plug-in's own part is intact, so its restore reads it.
-        EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("amount")), 0.8, 1e-6) << damagedSize;
-        EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("time")), 0.37, 1e-6) << damagedSize;
-
-        ASSERT_TRUE (fresh.startProcessing (44100.0, 64));
-        std::vector<std::vector<float>> in (2, std::vector<float> (64, 0.25f)), out (2, std::vector<float> (64));
-        EXPECT_TRUE (fresh.process (in, out, 64));
-        EXPECT_TRUE (std::all_of (out[0].begin(), out[0].end(), [] (float x) { return std::isfinite (x); }));
+        expectOwnPartRestoredAndFiniteOutput (fresh, std::to_string (damagedSize));
     }
 
     // A trailer with nothing in front of it and a size that does not fit: nothing the plug-in
@@ -204,8 +217,7 @@ std::vector<char> withPrivateData (const std::vector<char>& saved, const std::st
 TEST_F (Vst3Component, DamagedPrivateDataFallsBackToThePluginsOwnRestore)
 {
     constexpr Vst::ParamID hostBypass = 0x62797073;
-    const auto crafted = wrapXml (stateXml (paramElement ("amount", "0.8") + paramElement ("time", "0.37")));
-    ASSERT_TRUE (instance->restoreState ({ crafted.begin(), crafted.end() }));
+    ASSERT_TRUE (instance->restoreState (ownPartState()));
     ASSERT_TRUE (instance->startProcessing (48000.0, 64));
     std::vector<std::vector<float>> in (2, std::vector<float> (64, 0.25f)), out (2, std::vector<float> (64));
     ASSERT_TRUE (instance->process (in, out, 64, { { hostBypass, 1.0 } }));
@@ -244,13 +256,8 @@ TEST_F (Vst3Component, DamagedPrivateDataFallsBackToThePluginsOwnRestore)
         EXPECT_TRUE (fresh.restoreState (withPrivateData (saved, privateData))) << name;
 
         // Treated as no trailer: the plug-in's own part is restored, the host bypass is not.
-        EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("amount")), 0.8, 1e-6) << name;
-        EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("time")), 0.37, 1e-6) << name;
         EXPECT_EQ (fresh.controller->getParamNormalized (hostBypass), 0.0) << name;
-
-        ASSERT_TRUE (fresh.startProcessing (44100.0, 64));
-        EXPECT_TRUE (fresh.process (in, out, 64));
-        EXPECT_TRUE (std::all_of (out[0].begin(), out[0].end(), [] (float x) { return std::isfinite (x); })) << name;
+        expectOwnPartRestoredAndFiniteOutput (fresh, name);
     }
 }
 

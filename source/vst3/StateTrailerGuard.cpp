@@ -1,6 +1,8 @@
 #include "StateTrailerGuard.h"
 #include "ValueTreeBytes.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstring>
 
 namespace lumenfold::vst3
@@ -22,12 +24,8 @@ bool hasDamagedPrivateDataTrailer (const std::uint8_t* data, std::size_t size) n
     if (std::memcmp (data + size - identifierSize, identifier, identifierSize) != 0)
         return false;
 
-    // The size field is little-endian on every platform the framework writes it on.
-    const auto* field = data + size - identifierSize - sizeFieldSize;
-    std::uint64_t privateDataSize = 0;
-
-    for (std::size_t i = 0; i < sizeFieldSize; ++i)
-        privateDataSize |= (std::uint64_t) field[i] << (8 * i);
+    // Read as the framework reads it: little-endian on every platform.
+    const auto privateDataSize = (std::uint64_t) juce::ByteOrder::littleEndianInt64 (data + size - identifierSize - sizeFieldSize);
 
     // The zero marker, the private data, the size and the identifier must all lie in the state.
     const auto room = size - identifierSize - sizeFieldSize;

@@ -55,7 +55,7 @@ private:
     static constexpr int maxDepth = 16;
 
     // The type bytes of the framework's values.
-    enum : std::uint8_t { intType = 1, trueType, falseType, doubleType, stringType, int64Type, arrayType, binaryType };
+    enum : std::uint8_t { intType = 1, trueType, falseType, doubleType, stringType, int64Type, arrayType };
 
     const std::uint8_t* next;
     std::size_t left;
@@ -115,6 +115,7 @@ private:
         if (size == 0)
             return true;
 
+        // The size counted the type byte, so the payload lies within what is left.
         const auto type = *next;
         take (1);
         const auto payload = size - 1;
@@ -126,14 +127,14 @@ private:
             case falseType:  return payload == 0;
             case doubleType:
             case int64Type:  return payload == 8 && take (8);
-            case stringType: return payload <= left && isUtf8 (next, payload) && take (payload);
+            case stringType: return isUtf8 (next, payload) && take (payload);
             case arrayType:
             {
                 // The reader takes an array's elements by their own sizes, after a count.
                 const auto end = left - payload;
                 std::size_t elements = 0;
 
-                if (payload > left || depth >= maxDepth || ! count (elements))
+                if (depth >= maxDepth || ! count (elements))
                     return false;
 
                 for (std::size_t i = 0; i < elements; ++i)
@@ -142,7 +143,7 @@ private:
 
                 return left == end;
             }
-            default:         return take (payload);   // binary data and types it skips
+            default:         return take (payload);   // binary data, and the types the reader skips
         }
     }
 };

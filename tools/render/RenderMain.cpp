@@ -209,10 +209,10 @@ int main (int argc, char* argv[])
         job.audio.sampleRate = demoSampleRate;
     }
 
-    // The display must exist before the framework first looks for one.
     if (job.audio.sampleRate <= 0.0)
         job.audio.sampleRate = demoSampleRate;
 
+    // The display must exist before the framework first looks for one.
     PrivateDisplay display;
 
     if (job.options.screenshot != juce::File())
