@@ -12,8 +12,8 @@ target_link_libraries(lumenfold_juce
         juce::juce_dsp
         juce::juce_gui_basics
     PUBLIC
-        # The packaged framework decodes images with the system's libpng and libjpeg.
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        # The packaged framework decodes images with libpng and libjpeg instead of its own copies.
+        ${LUMENFOLD_IMAGE_LIBRARIES}
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 

@@ -8,6 +8,10 @@ set(LUMENFOLD_FORMATS VST3 LV2 Standalone)
 if(LUMENFOLD_SANITIZE)
     list(REMOVE_ITEM LUMENFOLD_FORMATS LV2)
 endif()
+# Windows gets the VST3 module only.
+if(WIN32)
+    set(LUMENFOLD_FORMATS VST3)
+endif()
 
 juce_add_plugin(lumenfold
     PRODUCT_NAME "lumenfold"
@@ -70,7 +74,23 @@ target_sources(lumenfold_VST3 PRIVATE
     source/vst3/GuardedAudioComponent.cpp
     source/vst3/StateTrailerGuard.cpp
     source/vst3/ValueTreeBytes.cpp)
-target_link_options(lumenfold_VST3 PRIVATE
-    "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
-set_property(TARGET lumenfold_VST3 APPEND PROPERTY
-    LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
+
+if(WIN32)
+    # The DLL names itself lumenfold.dll and exports GetPluginFactory, InitDll and ExitDll only
+    # (the patched framework no longer marks its renamed factory function for export). Its
+    # version information and manifest are resources of its own.
+    configure_file(resources/windows/lumenfold.rc.in "${CMAKE_CURRENT_BINARY_DIR}/lumenfold.rc" @ONLY)
+    target_sources(lumenfold_VST3 PRIVATE
+        source/vst3/exports.def
+        "${CMAKE_CURRENT_BINARY_DIR}/lumenfold.rc")
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/lumenfold.rc" PROPERTIES
+        OBJECT_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources/windows/lumenfold.manifest")
+    target_include_directories(lumenfold_VST3 PRIVATE resources/windows)
+    # The shared code takes the framework privately, so the static runtime is named here.
+    target_link_libraries(lumenfold_VST3 PRIVATE lumenfold_windows_runtime)
+else()
+    target_link_options(lumenfold_VST3 PRIVATE
+        "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
+    set_property(TARGET lumenfold_VST3 APPEND PROPERTY
+        LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
+endif()

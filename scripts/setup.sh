@@ -15,6 +15,8 @@ packages=(
     # grabber, sanitizers,
     # the benchmark library
     googletest libgtest-dev lilv-utils jalv jackd2 xvfb xauth imagemagick clang libclang-rt-14-dev libbenchmark-dev
+    # the Windows build's tests: Wine, a mouse driver for the virtual display, a PE reader
+    wine wine64 xdotool binutils-mingw-w64-x86-64
 )
 
 missing=()

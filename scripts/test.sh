@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# The test command: builds everything and runs every test, then runs the suite again under
+# The test command: cross-builds the Windows version, builds everything and runs every test
+# (the Windows build's under Wine among them), then runs the suite again under
 # AddressSanitizer with UndefinedBehaviorSanitizer (with the state fuzzers, 30 s each; see
 # LUMENFOLD_FUZZ_SECONDS), and the concurrency tests under ThreadSanitizer.
-# LUMENFOLD_SKIP_SANITIZERS=1 stops after the first pass.
+# LUMENFOLD_SKIP_SANITIZERS=1 stops after the first pass; LUMENFOLD_SKIP_WINDOWS=1 leaves the
+# Windows build and its tests out.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
+windows_build=""
+if [ "${LUMENFOLD_SKIP_WINDOWS:-0}" != "1" ]; then
+    echo "== Windows build (cross-compiled with mingw-w64)"
+    windows_build="$root/build-windows"
+    LUMENFOLD_WINDOWS_BUILD_DIR="$windows_build" "$root/scripts/build-windows.sh"
+fi
+
 echo "== Release build and tests"
-"$root/scripts/setup.sh" -DLUMENFOLD_BUILD_TESTS=ON
+"$root/scripts/setup.sh" -DLUMENFOLD_BUILD_TESTS=ON -DLUMENFOLD_WINDOWS_BUILD_DIR="$windows_build"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
 
 if [ "${LUMENFOLD_SKIP_SANITIZERS:-0}" = "1" ]; then

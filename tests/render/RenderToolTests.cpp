@@ -6,91 +6,30 @@
 
 #include <gtest/gtest.h>
 
+#include "ProgramRun.h"
 #include "Signals.h"
+#include "WavFiles.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 
-extern char** environ;
-
 namespace
 {
 using namespace lumenfold::test;
 
-struct RunResult
-{
-    int exitCode = -1;
-    std::string out, err;
-};
-
-/** The program and its arguments as exec wants them, built before any fork. */
-class CommandLine
-{
-public:
-    explicit CommandLine (const juce::StringArray& arguments)
-    {
-        strings.push_back (LUMENFOLD_RENDER_TOOL);
-        for (const auto& argument : arguments)
-            strings.push_back (argument.toStdString());
-
-        for (auto& text : strings)
-            pointers.push_back (text.data());
-        pointers.push_back (nullptr);
-    }
-
-    CommandLine (const CommandLine&) = delete;
-    CommandLine& operator= (const CommandLine&) = delete;
-
-    const char* program() const { return strings.front().c_str(); }
-    char* const* argv() const { return pointers.data(); }
-
-private:
-    std::vector<std::string> strings;
-    std::vector<char*> pointers;
-};
-
-/** Runs the program with its output and errors in files (so neither is a terminal). */
 RunResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
-    const auto outFile = juce::File::createTempFile (".out"), errFile = juce::File::createTempFile (".err");
-    const CommandLine commandLine (arguments);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    const auto previous = juce::File::getCurrentWorkingDirectory();
-    workingDirectory.setAsCurrentWorkingDirectory();
-    pid_t child = -1;
-    const auto spawned = posix_spawn (&child, commandLine.program(), &actions, nullptr, commandLine.argv(), environ);
-    previous.setAsCurrentWorkingDirectory();
-    posix_spawn_file_actions_destroy (&actions);
-
-    RunResult result;
-    int status = 0;
-
-    if (spawned == 0 && waitpid (child, &status, 0) == child && WIFEXITED (status))
-        result.exitCode = WEXITSTATUS (status);
-
-    result.out = outFile.loadFileAsString().toStdString();
-    result.err = errFile.loadFileAsString().toStdString();
-    outFile.deleteFile();
-    errFile.deleteFile();
-    return result;
+    return runProgram (LUMENFOLD_RENDER_TOOL, arguments, workingDirectory);
 }
 
 /** Runs the program on a pseudo-terminal and returns everything it showed there. */
 std::string runOnTerminal (const juce::StringArray& arguments, const juce::File& workingDirectory, int& exitCode)
 {
-    const CommandLine commandLine (arguments);
+    const CommandLine commandLine (LUMENFOLD_RENDER_TOOL, arguments);
     const auto directory = workingDirectory.getFullPathName().toStdString();
     int terminal = -1;
     const auto child = forkpty (&terminal, nullptr, nullptr, nullptr);
@@ -126,47 +65,6 @@ std::string runOnTerminal (const juce::StringArray& arguments, const juce::File&
     exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     close (terminal);
     return shown;
-}
-
-struct Audio
-{
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 0;
-    unsigned int bits = 0;
-    bool isFloat = false;
-};
-
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate, int bits)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    ASSERT_NE (stream, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        stream.release(), rate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
-}
-
-Audio readWav (const juce::File& file)
-{
-    Audio audio;
-    auto stream = file.createInputStream();
-
-    if (stream == nullptr)
-        return audio;
-
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
-
-    if (reader != nullptr)
-    {
-        audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-        audio.sampleRate = reader->sampleRate;
-        audio.bits = reader->bitsPerSample;
-        audio.isFloat = reader->usesFloatingPointData;
-    }
-
-    return audio;
 }
 
 double rms (const juce::AudioBuffer<float>& buffer, int start, int length)

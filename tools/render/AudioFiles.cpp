@@ -1,9 +1,16 @@
 #include "AudioFiles.h"
 
+#include <optional>
+#include <tuple>
+
 #include <cmath>
 #include <vector>
 
-#include <sys/stat.h>
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <sys/stat.h>
+#endif
 
 namespace lumenfold::render
 {
@@ -142,6 +149,39 @@ bool writeFileSafely (const juce::File& file, const void* data, size_t size, juc
     });
 }
 
+#if JUCE_WINDOWS
+namespace
+{
+/** The volume and file index that identify a file whatever link or path reaches it. */
+std::optional<std::tuple<DWORD, DWORD, DWORD>> fileIdentity (const juce::File& file)
+{
+    auto* handle = CreateFileW (file.getFullPathName().toWideCharPointer(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+
+    BY_HANDLE_FILE_INFORMATION information {};
+    const auto known = GetFileInformationByHandle (handle, &information);
+    CloseHandle (handle);
+
+    if (! known)
+        return std::nullopt;
+
+    return std::make_tuple (information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow);
+}
+} // namespace
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+
+    const auto first = fileIdentity (a);
+    return first.has_value() && first == fileIdentity (b);
+}
+#else
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
     if (a == b)
@@ -151,6 +191,7 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return stat (a.getFullPathName().toRawUTF8(), &first) == 0 && stat (b.getFullPathName().toRawUTF8(), &second) == 0
         && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
+#endif
 
 juce::String problemWritingTo (const juce::File& file)
 {

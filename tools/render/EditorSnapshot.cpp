@@ -1,9 +1,6 @@
 #include "EditorSnapshot.h"
 
-#include "X11Support.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "WindowGrab.h"
 
 namespace lumenfold::render
 {
@@ -12,59 +9,6 @@ namespace
 constexpr int pollIntervalMs = 150;
 constexpr int settleMs = 450;
 constexpr int timeoutMs = 20000;
-
-/** The window's pixels as the X server holds them, child windows (the plug-in's view) included;
-    invalid while the window is not yet on the screen. */
-juce::Image grabWindow (::Window window)
-{
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return {};
-
-    juce::Image image;
-    XWindowAttributes attributes {};
-
-    XSync (display, False);
-
-    auto* grabbed = XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable
-                  ? XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap)
-                  : nullptr;
-
-    if (grabbed != nullptr)
-    {
-        const auto width = attributes.width, height = attributes.height;
-        image = juce::Image (juce::Image::RGB, width, height, false);
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-
-        auto channel = [] (unsigned long value, unsigned long mask)
-        {
-            if (mask == 0)
-                return (juce::uint8) 0;
-
-            int shift = 0;
-            while (((mask >> shift) & 1) == 0)
-                ++shift;
-
-            const auto maximum = mask >> shift;
-            return (juce::uint8) (((value & mask) >> shift) * 255 / maximum);
-        };
-
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const auto value = XGetPixel (grabbed, x, y);
-                pixels.setPixelColour (x, y, juce::Colour (channel (value, grabbed->red_mask),
-                                                           channel (value, grabbed->green_mask),
-                                                           channel (value, grabbed->blue_mask)));
-            }
-
-        XDestroyImage (grabbed);
-    }
-
-    XCloseDisplay (display);
-    return image;
-}
 
 bool isUniform (const juce::Image& image)
 {
@@ -107,9 +51,9 @@ private:
 
         if (peer != nullptr && elapsed >= settleMs)
         {
-            auto now = grabWindow ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+            auto now = grabWindow (peer->getNativeHandle());
 
-                    if (now.isValid() && ! isUniform (now) && sameImage (now, previous))
+            if (now.isValid() && ! isUniform (now) && sameImage (now, previous))
                 return finish (now);
 
             previous = now;
@@ -135,14 +79,14 @@ private:
 juce::Image snapshotEditor (juce::AudioPluginInstance& plugin, juce::String& error)
 {
     if (! juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return (error = "no X display to draw the editor on", juce::Image());
+        return (error = "no display to draw the editor on", juce::Image());
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
 
     if (editor == nullptr)
         return (error = "the plug-in has no editor", juce::Image());
 
-    x11::ignoreXErrors();
+    tolerateWindowErrors();
 
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (0);

@@ -10,6 +10,18 @@ juce::String vst3NumberFor (const juce::String& identifier)
     return juce::String ((juce::uint32) identifier.hashCode() & 0x7fffffffu);
 }
 
+/** What the framework's VST3 host loads: the bundle itself, except on Windows, where it wants
+    the module file inside the bundle. */
+juce::File moduleInBundle (const juce::File& bundle)
+{
+   #if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+   #endif
+
+    return bundle;
+}
+
 /** Reaches the VST3 client extension of a hosted instance, if it is one. */
 struct PresetAccess final : juce::ExtensionsVisitor
 {
@@ -28,7 +40,13 @@ juce::File locatePluginBundle (const juce::File& requested)
     if (fromThisBuild.isDirectory())
         return fromThisBuild;
 
+   #if JUCE_WINDOWS
+    // The shared VST3 folder, where the installer puts it.
+    const auto commonFiles = juce::SystemStats::getEnvironmentVariable ("CommonProgramFiles", "C:\\Program Files\\Common Files");
+    return juce::File (commonFiles).getChildFile ("VST3").getChildFile ("lumenfold.vst3");
+   #else
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/lumenfold.vst3");
+   #endif
 }
 
 HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> p) : plugin (std::move (p)) {}
@@ -50,7 +68,7 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
+    format.findAllTypesForFile (found, moduleInBundle (bundle).getFullPathName());
 
     for (auto* description : found)
     {

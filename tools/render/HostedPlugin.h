@@ -45,6 +45,7 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
-/** The bundle named on the command line, else the one from this build, else ~/.vst3's. */
+/** The bundle named on the command line, else the one from this build, else the installed one
+    (~/.vst3 on Linux, the shared VST3 folder on Windows). */
 juce::File locatePluginBundle (const juce::File& requested);
 } // namespace lumenfold::render

@@ -4,9 +4,12 @@
 #include "AudioFiles.h"
 #include "DemoPhrase.h"
 #include "EditorSnapshot.h"
+#include "EditorWindow.h"
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
-#include "PrivateDisplay.h"
+#if ! JUCE_WINDOWS
+ #include "PrivateDisplay.h"
+#endif
 #include "ProgressBar.h"
 #include "RenderOptions.h"
 
@@ -75,6 +78,9 @@ juce::String configurePlugin (Job& job)
 
     if (job.options.bypass && ! plugin.setBypass (true))
         return "the plug-in has no bypass switch";
+
+    if (job.options.edit && ! editInWindow (plugin.instance(), error))
+        return error;
 
     return {};
 }
@@ -212,16 +218,18 @@ int main (int argc, char* argv[])
     if (job.audio.sampleRate <= 0.0)
         job.audio.sampleRate = demoSampleRate;
 
+   #if ! JUCE_WINDOWS
     // The display must exist before the framework first looks for one.
     PrivateDisplay display;
 
-    if (job.options.screenshot != juce::File())
+    if (job.options.screenshot != juce::File() && ! job.options.edit)
     {
         std::string displayError;
 
         if (! display.start (displayError) && std::getenv ("DISPLAY") == nullptr)
             return fail (displayError + " and DISPLAY is not set");
     }
+   #endif
 
     const juce::ScopedJuceInitialiser_GUI framework;
     const auto result = run (job);

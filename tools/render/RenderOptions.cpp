@@ -130,6 +130,8 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
         }
         else if (argument == "--bypass")
             options.bypass = true;
+        else if (argument == "--edit")
+            options.edit = true;
         else if (argument == "--list")
             options.list = true;
         else if (argument == "-q" || argument == "--quiet")
@@ -143,7 +145,8 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
     }
 
     if (result.error.isEmpty() && ! options.help && options.output == juce::File()
-        && ! options.list && options.saveState == juce::File() && options.screenshot == juce::File())
+        && ! options.list && ! options.edit && options.saveState == juce::File()
+        && options.screenshot == juce::File())
         result.error = "nothing to do: give -o OUTPUT.wav (see --help)";
 
     return result;
@@ -158,11 +161,14 @@ and writes the result. Without INPUT.wav it renders a built-in demo phrase (48 k
 
   -o, --output FILE     the WAV file to write (written in full, then moved into place)
   --plugin BUNDLE       the lumenfold.vst3 bundle to load (default: the one from this build,
-                        then ~/.vst3/lumenfold.vst3)
+                        then the installed one: ~/.vst3/lumenfold.vst3 on Linux,
+                        %CommonProgramFiles%\VST3\lumenfold.vst3 on Windows)
   --set PARAM=VALUE     set a parameter, by identifier (e.g. time) or display name (e.g.
                         "shine"), to a value from 0 to 1; may be given many times
   --bypass              switch the host bypass on: the plug-in passes the audio through
   --load-state FILE     load the plug-in's state from a .vstpreset file (before any --set)
+  --edit                open the plug-in's editor in a window to turn its knobs; when the
+                        window is closed, everything else uses what was set there
   --save-state FILE     save the plug-in's state, after every --set, to a .vstpreset file
   --list                print the parameters with their values and value texts
   --format FORMAT       the output's samples: int24 (default) or float32

@@ -28,6 +28,7 @@ struct RenderOptions
     int blockSize = 512;
     std::optional<double> tailSeconds;  // empty: what the plug-in reports
     bool bypass = false;
+    bool edit = false;
     bool list = false;
     bool quiet = false;
     bool help = false;

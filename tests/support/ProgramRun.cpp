@@ -1,0 +1,54 @@
+#include "ProgramRun.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lumenfold::test
+{
+CommandLine::CommandLine (const std::string& program, const juce::StringArray& arguments)
+{
+    strings.push_back (program);
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+
+    for (auto& text : strings)
+        pointers.push_back (text.data());
+    pointers.push_back (nullptr);
+}
+
+RunResult runProgram (const std::string& program, const juce::StringArray& arguments,
+                      const juce::File& workingDirectory)
+{
+    const auto outFile = juce::File::createTempFile (".out"), errFile = juce::File::createTempFile (".err");
+    const CommandLine commandLine (program, arguments);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    workingDirectory.setAsCurrentWorkingDirectory();
+    pid_t child = -1;
+    const auto spawned = posix_spawnp (&child, commandLine.program(), &actions, nullptr, commandLine.argv(), environ);
+    previous.setAsCurrentWorkingDirectory();
+    posix_spawn_file_actions_destroy (&actions);
+
+    RunResult result;
+    int status = 0;
+
+    if (spawned == 0 && waitpid (child, &status, 0) == child && WIFEXITED (status))
+        result.exitCode = WEXITSTATUS (status);
+
+    result.out = outFile.loadFileAsString().toStdString();
+    result.err = errFile.loadFileAsString().toStdString();
+    outFile.deleteFile();
+    errFile.deleteFile();
+    return result;
+}
+} // namespace lumenfold::test

@@ -1,0 +1,40 @@
+#pragma once
+
+/*  Running a program the way a user does from a shell: arguments, a working folder, no
+    terminal, and its output, errors and exit status afterwards. */
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+namespace lumenfold::test
+{
+struct RunResult
+{
+    int exitCode = -1;
+    std::string out, err;
+};
+
+/** The program (a path, or a name looked up on PATH) and its arguments as exec wants them,
+    built before any fork. */
+class CommandLine
+{
+public:
+    CommandLine (const std::string& program, const juce::StringArray& arguments);
+
+    CommandLine (const CommandLine&) = delete;
+    CommandLine& operator= (const CommandLine&) = delete;
+
+    const char* program() const { return strings.front().c_str(); }
+    char* const* argv() const { return pointers.data(); }
+
+private:
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+};
+
+/** Runs the program to its end with no input and its output and errors in files. */
+RunResult runProgram (const std::string& program, const juce::StringArray& arguments,
+                      const juce::File& workingDirectory);
+} // namespace lumenfold::test

@@ -1,0 +1,540 @@
+/*  The Windows build, in a Windows process: the cross-built module and lumenfold-render.exe run
+    under Wine (a private prefix, on the virtual display this program runs on) and are held to
+    the Linux build: the module's file, the parameters, the sound, saved states across the two
+    platforms, the editor's looks and a knob turned with the mouse, and the installer. */
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include "ProgramRun.h"
+#include "Signals.h"
+#include "WavFiles.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <set>
+#include <thread>
+
+extern char** environ;
+
+namespace
+{
+using namespace lumenfold::test;
+
+const juce::File windowsBuild (LUMENFOLD_WINDOWS_BUILD_DIR);
+const juce::File windowsBundle = windowsBuild.getChildFile ("lumenfold_artefacts/Release/VST3/lumenfold.vst3");
+const juce::File windowsModule = windowsBundle.getChildFile ("Contents/x86_64-win/lumenfold.vst3");
+const juce::File windowsRenderer = windowsBuild.getChildFile ("tools/lumenfold-render.exe");
+const juce::File windowsInstaller = windowsBuild.getChildFile ("lumenfold-" LUMENFOLD_VERSION "-win64-setup.exe");
+const juce::File winePrefix (LUMENFOLD_WINE_PREFIX);
+
+/** A path as a Windows program under Wine names it (Wine's Z: drive is the Unix root). */
+juce::String windowsPath (const juce::File& file)
+{
+    return "Z:" + file.getFullPathName().replaceCharacter ('/', '\\');
+}
+
+std::string withoutCarriageReturns (std::string text)
+{
+    text.erase (std::remove (text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+RunResult wine (juce::StringArray arguments, const juce::File& folder)
+{
+    auto result = runProgram ("wine", arguments, folder);
+    result.out = withoutCarriageReturns (result.out);
+    return result;
+}
+
+/** Waits until every Wine process of the prefix has ended. */
+void waitForWine() { runProgram ("wineserver", { "-w" }, juce::File::getCurrentWorkingDirectory()); }
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int n = 0; n < a.getNumSamples(); ++n)
+            largest = std::max (largest, std::abs (a.getSample (c, n) - b.getSample (c, n)));
+
+    return largest;
+}
+
+juce::Image loadPng (const juce::File& file)
+{
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
+/** How far apart two colours are: the largest difference of their red, green and blue. */
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
+}
+
+/** The share of the pixels in an area (of both pictures, at the same place) that look alike. */
+double shareAlike (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, juce::Point<int> offsetInB = {})
+{
+    int alike = 0, all = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x, ++all)
+            if (colourDistance (a.getPixelAt (x, y), b.getPixelAt (x + offsetInB.x, y + offsetInB.y)) <= 24)
+                ++alike;
+
+    return all > 0 ? (double) alike / all : 0.0;
+}
+
+class WindowsBuild : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // A Wine left over from another display would open windows on a display that is gone.
+        runProgram ("wineserver", { "-k" }, juce::File::getCurrentWorkingDirectory());
+
+        if (! winePrefix.getChildFile ("system.reg").existsAsFile())
+            runProgram ("wineboot", { "--init" }, juce::File::getCurrentWorkingDirectory());
+
+        waitForWine();
+    }
+
+    static void TearDownTestSuite() { runProgram ("wineserver", { "-k" }, juce::File::getCurrentWorkingDirectory()); }
+
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("lumenfold-windows-test-" + juce::String (getpid()) + "-"
+                                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    /** lumenfold-render.exe on the Windows bundle; file arguments are given as Windows paths. */
+    RunResult renderOnWindows (juce::StringArray arguments) const
+    {
+        arguments.insert (0, windowsPath (windowsRenderer));
+        arguments.addArray ({ "--plugin", windowsPath (windowsBundle) });
+        return wine (arguments, folder);
+    }
+
+    RunResult renderOnLinux (juce::StringArray arguments) const
+    {
+        return runProgram (LUMENFOLD_RENDER_TOOL, arguments, folder);
+    }
+
+    juce::File folder;
+};
+
+//==============================================================================
+TEST_F (WindowsBuild, ModuleNamesItselfAndExportsExactlyTheThreeEntryPoints)
+{
+    ASSERT_TRUE (windowsModule.existsAsFile()) << "the bundle's Windows layout: " << windowsModule.getFullPathName();
+
+    const auto dump = runProgram ("x86_64-w64-mingw32-objdump", { "-p", windowsModule.getFullPathName() }, folder);
+    ASSERT_EQ (dump.exitCode, 0) << dump.err;
+
+    const auto text = juce::String (dump.out);
+    const auto exportTable = text.fromFirstOccurrenceOf ("The Export Tables", false, false);
+    EXPECT_TRUE (exportTable.upToFirstOccurrenceOf ("Export Address Table", false, false)
+                     .containsWholeWord ("lumenfold.dll"));
+
+    std::set<std::string> exported;
+    auto names = juce::StringArray::fromLines (exportTable.fromFirstOccurrenceOf ("[Ordinal/Name Pointer] Table", false, false));
+
+    for (const auto& line : names)
+    {
+        if (line.trim().startsWith ("["))
+            exported.insert (line.fromFirstOccurrenceOf ("]", false, false).trim().toStdString());
+        else if (! exported.empty())
+            break;
+    }
+
+    EXPECT_EQ (exported, (std::set<std::string> { "ExitDll", "GetPluginFactory", "InitDll" }));
+}
+
+TEST_F (WindowsBuild, ModuleAndRendererImportOnlyWindowsOwnDlls)
+{
+    // Every DLL a fresh Windows (here: a fresh Wine prefix) has in its system folder.
+    const auto system32 = winePrefix.getChildFile ("drive_c/windows/system32");
+
+    for (const auto& binary : { windowsModule, windowsRenderer })
+    {
+        const auto dump = runProgram ("x86_64-w64-mingw32-objdump", { "-p", binary.getFullPathName() }, folder);
+        ASSERT_EQ (dump.exitCode, 0) << dump.err;
+        int imports = 0;
+
+        for (const auto& line : juce::StringArray::fromLines (juce::String (dump.out)))
+        {
+            if (! line.trim().startsWith ("DLL Name:"))
+                continue;
+
+            ++imports;
+            const auto dll = line.fromFirstOccurrenceOf ("DLL Name:", false, false).trim().toLowerCase();
+            EXPECT_TRUE (system32.getChildFile (dll).existsAsFile())
+                << binary.getFileName() << " imports " << dll << ", which Windows does not have";
+        }
+
+        EXPECT_GT (imports, 3) << binary.getFileName();
+    }
+}
+
+TEST_F (WindowsBuild, ModuleCarriesItsVersionInformationAndManifest)
+{
+    const auto resources = runProgram ("x86_64-w64-mingw32-windres", { "-i", windowsModule.getFullPathName(), "-O", "rc" }, folder);
+    ASSERT_EQ (resources.exitCode, 0) << resources.err;
+    const auto text = juce::String (resources.out);
+
+    EXPECT_TRUE (text.contains ("LANGUAGE 9, 1")) << "US English";
+    EXPECT_TRUE (text.contains ("FILEVERSION 1, 0, 0, 0"));
+    // The product version of the fixed part stays zero, so the resource compiler leaves it out.
+    EXPECT_FALSE (text.contains ("PRODUCTVERSION"));
+    EXPECT_FALSE (text.contains ("FILEFLAGS ")) ;
+    EXPECT_FALSE (text.contains ("FILEOS ")) ;
+    EXPECT_FALSE (text.contains ("FILETYPE ")) ;
+    EXPECT_TRUE (text.contains ("BLOCK \"040904E4\""));
+
+    for (const auto* value : { "\"CompanyName\", \"quillmar\"", "\"FileDescription\", \"lumenfold\"",
+                               "\"FileVersion\", \"1.0.0\"", "\"ProductName\", \"lumenfold\"",
+                               "\"ProductVersion\", \"1.0.0\"" })
+        EXPECT_TRUE (text.contains (value)) << value;
+
+    const auto manifest = text.fromFirstOccurrenceOf ("2 24 /* RT_MANIFEST */", false, false);
+    ASSERT_TRUE (manifest.isNotEmpty()) << "a manifest with ID 2";
+    EXPECT_TRUE (manifest.contains ("level=\"\"asInvoker\"\" uiAccess=\"\"false\"\""));
+    EXPECT_TRUE (manifest.contains ("name=\"\"Microsoft.Windows.Common-Controls\"\" version=\"\"6.0.0.0\"\""));
+    EXPECT_EQ (text.indexOf ("RT_MANIFEST"), text.lastIndexOf ("RT_MANIFEST")) << "one manifest only";
+}
+
+//==============================================================================
+TEST_F (WindowsBuild, ListsTheSameParametersIdsAndValueTextsAsLinux)
+{
+    const juce::StringArray arguments { "--list", "--set", "time=0.3", "--set", "shadow tone=0.71" };
+    const auto onWindows = renderOnWindows (arguments);
+    const auto onLinux = renderOnLinux (arguments);
+
+    ASSERT_EQ (onWindows.exitCode, 0) << onWindows.err;
+    ASSERT_EQ (onLinux.exitCode, 0) << onLinux.err;
+    EXPECT_EQ (onWindows.out, onLinux.out);
+    EXPECT_EQ (juce::StringArray::fromLines (juce::String (onWindows.out)).size(), 13) << "header, eleven rows, end";
+}
+
+struct RenderCase
+{
+    const char* name;
+    bool impulse;
+    std::vector<std::string> settings;
+};
+
+class WindowsBuildRender : public WindowsBuild, public ::testing::WithParamInterface<RenderCase> {};
+
+TEST_P (WindowsBuildRender, SoundsLikeTheLinuxBuild)
+{
+    juce::StringArray arguments { "--format", "float32", "--quiet" };
+
+    if (GetParam().impulse)
+    {
+        writeWav (file ("impulse.wav"), impulse (2, 48000, 100), 48000.0, 32);
+        arguments.add ("impulse.wav");
+    }
+
+    for (const auto& setting : GetParam().settings)
+        arguments.addArray ({ "--set", setting });
+
+    auto windowsArguments = arguments, linuxArguments = arguments;
+    windowsArguments.addArray ({ "-o", "windows.wav" });
+    linuxArguments.addArray ({ "-o", "linux.wav" });
+
+    const auto onWindows = renderOnWindows (windowsArguments);
+    ASSERT_EQ (onWindows.exitCode, 0) << onWindows.err;
+    const auto onLinux = renderOnLinux (linuxArguments);
+    ASSERT_EQ (onLinux.exitCode, 0) << onLinux.err;
+
+    const auto fromWindows = readWav (file ("windows.wav")), fromLinux = readWav (file ("linux.wav"));
+    ASSERT_EQ (fromWindows.samples.getNumChannels(), 2);
+    ASSERT_EQ (fromWindows.samples.getNumSamples(), fromLinux.samples.getNumSamples());
+    ASSERT_GT (fromWindows.samples.getMagnitude (0, fromWindows.samples.getNumSamples()), 0.01f);
+
+    const auto difference = largestDifference (fromWindows.samples, fromLinux.samples);
+    RecordProperty ("largest_difference", juce::String (difference, 10).toStdString());
+    std::printf ("%s: largest difference from the Linux render %.3g\n", GetParam().name, (double) difference);
+    EXPECT_LE (difference, 1.0e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, WindowsBuildRender, ::testing::Values (
+    RenderCase { "demo, the main command's settings", false,
+                 { "shimmer=0.45", "scatter=0.3", "shine=0.2", "shadow=0.35", "decay=0.5" } },
+    RenderCase { "impulse, every stage", true,
+                 { "amount=0.8", "tone=0.6", "glitter=0.7", "glitterTone=0.4", "time=0.15", "delayAmount=0.6",
+                   "delayTone=0.3", "reverbAmount=0.8", "reverbTone=0.5", "decay=0.9" } }),
+    [] (const auto& info) { return info.index == 0 ? std::string ("Demo") : std::string ("ImpulseEveryStage"); });
+
+TEST_F (WindowsBuild, SavedStatesMoveBetweenLinuxAndWindows)
+{
+    const juce::StringArray settings { "--set", "decay=0.83", "--set", "shimmer=0.4", "--set", "tone=0.12" };
+
+    auto saveOnWindows = settings, saveOnLinux = settings;
+    saveOnWindows.addArray ({ "--save-state", "windows.vstpreset", "--set", "time=0.61" });
+    saveOnLinux.addArray ({ "--save-state", "linux.vstpreset", "--set", "glitter=0.27" });
+    ASSERT_EQ (renderOnWindows (saveOnWindows).exitCode, 0);
+    ASSERT_EQ (renderOnLinux (saveOnLinux).exitCode, 0);
+
+    for (const auto* state : { "windows.vstpreset", "linux.vstpreset" })
+    {
+        const auto onWindows = renderOnWindows ({ "--load-state", state, "--list", "-o", "windows.wav", "--format", "float32", "--quiet" });
+        const auto onLinux = renderOnLinux ({ "--load-state", state, "--list", "-o", "linux.wav", "--format", "float32", "--quiet" });
+        ASSERT_EQ (onWindows.exitCode, 0) << onWindows.err;
+        ASSERT_EQ (onLinux.exitCode, 0) << onLinux.err;
+
+        EXPECT_EQ (onWindows.out, onLinux.out) << state;
+        EXPECT_NE (onLinux.out.find ("decay             0.83"), std::string::npos) << onLinux.out;
+        EXPECT_LE (largestDifference (readWav (file ("windows.wav")).samples, readWav (file ("linux.wav")).samples), 1.0e-5f)
+            << state;
+    }
+
+    EXPECT_NE (renderOnLinux ({ "--load-state", "windows.vstpreset", "--list" }).out.find ("scatter           0.61"), std::string::npos);
+    EXPECT_NE (renderOnWindows ({ "--load-state", "linux.vstpreset", "--list" }).out.find ("shine             0.27"), std::string::npos);
+}
+//==============================================================================
+/** A program started in the background, its output in a file; ended if still running when
+    this object goes. */
+class BackgroundProgram
+{
+public:
+    BackgroundProgram (const std::string& program, const juce::StringArray& arguments, const juce::File& folder)
+        : output (folder.getChildFile ("background.out"))
+    {
+        const CommandLine commandLine (program, arguments);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+        const auto previous = juce::File::getCurrentWorkingDirectory();
+        folder.setAsCurrentWorkingDirectory();
+        if (posix_spawnp (&child, commandLine.program(), &actions, nullptr, commandLine.argv(), environ) != 0)
+            child = -1;
+        previous.setAsCurrentWorkingDirectory();
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~BackgroundProgram()
+    {
+        if (child > 0 && ! finished)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, nullptr, 0);
+        }
+    }
+
+    /** The exit status, or -1 if the program is still running after the given time. */
+    int waitForExit (std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+
+        while (child > 0 && ! finished && std::chrono::steady_clock::now() < deadline)
+        {
+            int status = 0;
+
+            if (waitpid (child, &status, WNOHANG) == child)
+            {
+                finished = true;
+                exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            }
+            else
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        return finished ? exitCode : -1;
+    }
+
+    std::string out() const { return withoutCarriageReturns (output.loadFileAsString().toStdString()); }
+
+private:
+    juce::File output;
+    pid_t child = -1;
+    bool finished = false;
+    int exitCode = -1;
+};
+
+/** The virtual display's picture, taken the way a user takes a screenshot. */
+juce::Image screenshot (const juce::File& folder)
+{
+    const auto png = folder.getChildFile ("screen.png");
+    runProgram ("import", { "-window", "root", png.getFullPathName() }, folder);
+    auto image = loadPng (png);
+    png.deleteFile();
+    return image;
+}
+
+/** The screen once two looks in a row agree (the window has drawn itself). */
+juce::Image settledScreenshot (const juce::File& folder, const juce::Image& differentFrom = {})
+{
+    juce::Image previous;
+
+    for (int attempt = 0; attempt < 60; ++attempt)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+        auto now = screenshot (folder);
+
+        if (now.isValid() && previous.isValid()
+            && shareAlike (now, previous, now.getBounds()) == 1.0
+            && (! differentFrom.isValid() || shareAlike (now, differentFrom, now.getBounds()) < 1.0))
+            return now;
+
+        previous = now;
+    }
+
+    return previous;
+}
+
+void xdotool (const juce::StringArray& arguments, const juce::File& folder)
+{
+    const auto result = runProgram ("xdotool", arguments, folder);
+    EXPECT_EQ (result.exitCode, 0) << "xdotool " << arguments.joinIntoString (" ") << ": " << result.err;
+}
+
+TEST_F (WindowsBuild, EditorShowsTheBackgroundAndKnobsWhereTheLinuxEditorDoes)
+{
+    const auto onWindows = renderOnWindows ({ "--screenshot", "windows.png" });
+    ASSERT_EQ (onWindows.exitCode, 0) << onWindows.err;
+    const auto onLinux = renderOnLinux ({ "--screenshot", "linux.png" });
+    ASSERT_EQ (onLinux.exitCode, 0) << onLinux.err;
+
+    const auto fromWindows = loadPng (file ("windows.png")), fromLinux = loadPng (file ("linux.png"));
+    ASSERT_TRUE (fromWindows.isValid());
+    ASSERT_EQ (fromWindows.getBounds(), fromLinux.getBounds());
+
+    // Pixel for pixel nearly everywhere; the captions' letters are drawn by another renderer
+    // (GDI outlines on Windows) and may differ in their edges and widths.
+    EXPECT_GT (shareAlike (fromWindows, fromLinux, fromWindows.getBounds()), 0.95);
+
+    // The knobs' discs (the middle of each knob's box, clear of the captions below them).
+    const auto scale = fromWindows.getWidth() / 800.0f;
+    for (auto knob : { juce::Rectangle<int> { 360, 330, 180, 180 }, juce::Rectangle<int> { 60, 600, 120, 120 },
+                       juce::Rectangle<int> { 640, 120, 120, 120 } })
+    {
+        knob = knob.reduced (knob.getWidth() / 5);
+        EXPECT_GT (shareAlike (fromWindows, fromLinux, (knob.toFloat() * scale).toNearestInt()), 0.99) << knob.toString();
+    }
+}
+
+TEST_F (WindowsBuild, KnobDraggedWithTheMouseTurnsItsParameterAndRedraws)
+{
+    BackgroundProgram editing ("wine", { windowsPath (windowsRenderer), "--plugin", windowsPath (windowsBundle),
+                                         "--edit", "--list" }, folder);
+
+    const auto found = runProgram ("timeout", { "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^lumenfold$",
+                                                "getwindowgeometry", "--shell" }, folder);
+    ASSERT_EQ (found.exitCode, 0) << found.err;
+
+    std::map<juce::String, int> geometry;
+    for (const auto& line : juce::StringArray::fromLines (juce::String (found.out)))
+        if (line.containsChar ('='))
+            geometry[line.upToFirstOccurrenceOf ("=", false, false)] = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+
+    // The editor is square, under the window's title bar.
+    const auto width = geometry["WIDTH"], titleBar = geometry["HEIGHT"] - width;
+    const juce::Point<int> window { geometry["X"], geometry["Y"] };
+    ASSERT_GT (width, 100);
+    ASSERT_GT (titleBar, 0);
+
+    const auto editorToScreen = [&] (juce::Rectangle<int> area)
+    {
+        return (area.toFloat() * (width / 800.0f)).toNearestInt() + window + juce::Point<int> { 0, titleBar };
+    };
+    const auto knob = editorToScreen ({ 360, 330, 180, 180 }), caption = editorToScreen ({ 60, 600, 120, 120 });
+
+    const auto before = settledScreenshot (folder);
+    ASSERT_TRUE (before.isValid());
+
+    const auto x = juce::String (knob.getCentreX());
+    const auto y = knob.getCentreY();
+    xdotool ({ "mousemove", x, juce::String (y), "mousedown", "1" }, folder);
+    for (int step = 1; step <= 8; ++step)
+        xdotool ({ "mousemove", x, juce::String (y - step * 10) }, folder);
+    xdotool ({ "mouseup", "1" }, folder);
+
+    const auto after = settledScreenshot (folder, before);
+    EXPECT_LT (shareAlike (before, after, knob), 0.97) << "the knob redrew at its new value";
+    EXPECT_EQ (shareAlike (before, after, caption), 1.0) << "the other knobs stayed as they were";
+
+    // The framework's title bar has its close button at the right-hand end.
+    xdotool ({ "mousemove", juce::String (window.x + width - titleBar / 2 - 2), juce::String (window.y + titleBar / 2),
+               "click", "1" }, folder);
+    ASSERT_EQ (editing.waitForExit (std::chrono::seconds (30)), 0) << "closing the window ends the edit";
+
+    const auto listed = editing.out();
+    const auto row = listed.find ("impression        ");
+    ASSERT_NE (row, std::string::npos) << listed;
+    EXPECT_GT (std::stof (listed.substr (row + 18, 4)), 0.6f) << listed;
+}
+
+//==============================================================================
+/** Every file and folder under a folder, as paths relative to it. */
+std::set<std::string> everythingUnder (const juce::File& root)
+{
+    std::set<std::string> paths;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+        paths.insert (entry.getFile().getRelativePathFrom (root).toStdString());
+
+    return paths;
+}
+
+TEST_F (WindowsBuild, InstallerInstallsSilentlyAndUninstallsWithoutATrace)
+{
+    ASSERT_TRUE (windowsInstaller.existsAsFile());
+    const auto driveC = winePrefix.getChildFile ("drive_c");
+    const auto key = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\quillmar lumenfold";
+    const auto before = everythingUnder (driveC);
+    ASSERT_NE (wine ({ "reg", "query", key }, folder).exitCode, 0) << "not installed yet";
+
+    ASSERT_EQ (wine ({ windowsPath (windowsInstaller), "/S" }, folder).exitCode, 0);
+    waitForWine();
+
+    const auto installed = driveC.getChildFile ("Program Files/Common Files/VST3/lumenfold.vst3");
+    const auto installedModule = installed.getChildFile ("Contents/x86_64-win/lumenfold.vst3");
+    ASSERT_TRUE (installedModule.existsAsFile());
+    EXPECT_TRUE (installedModule.hasIdenticalContentTo (windowsModule));
+
+    const auto registered = wine ({ "reg", "query", key }, folder);
+    EXPECT_EQ (registered.exitCode, 0);
+    EXPECT_NE (registered.out.find ("uninstall.exe"), std::string::npos) << registered.out;
+
+    // Without --plugin the renderer looks in the shared VST3 folder, as a host does.
+    const auto listed = wine ({ windowsPath (windowsRenderer), "--list" }, folder);
+    EXPECT_EQ (listed.exitCode, 0) << listed.err;
+    EXPECT_NE (listed.out.find ("impression"), std::string::npos);
+
+    ASSERT_EQ (wine ({ "C:\\Program Files\\quillmar\\lumenfold\\uninstall.exe", "/S" }, folder).exitCode, 0);
+    waitForWine();
+
+    // The uninstaller ran as a copy of itself in a temporary folder, which Windows removes
+    // when it next starts: restart.
+    runProgram ("wineboot", { "--restart" }, folder);
+    waitForWine();
+
+    EXPECT_NE (wine ({ "reg", "query", key }, folder).exitCode, 0) << "the uninstaller's entry is gone";
+    const auto after = everythingUnder (driveC);
+    std::vector<std::string> added, removed;
+    std::set_difference (after.begin(), after.end(), before.begin(), before.end(), std::back_inserter (added));
+    std::set_difference (before.begin(), before.end(), after.begin(), after.end(), std::back_inserter (removed));
+    EXPECT_EQ (added, std::vector<std::string>()) << "left behind";
+    EXPECT_EQ (removed, std::vector<std::string>()) << "taken away";
+}
+} // namespace
