@@ -402,6 +402,32 @@ juce::Image settledScreenshot (const juce::File& folder, const juce::Image& diff
     return previous;
 }
 
+/** Position and size (X, Y, WIDTH, HEIGHT) of the visible window with that name, once it has
+    appeared (empty after a minute without). Windows come and go meanwhile (Wine's own among
+    them), so a search that meets one as it goes is tried again. */
+std::map<juce::String, int> visibleWindowGeometry (const juce::String& name, const juce::File& folder)
+{
+    std::map<juce::String, int> geometry;
+
+    for (int attempt = 0; attempt < 240 && geometry.empty(); ++attempt)
+    {
+        const auto found = runProgram ("xdotool", { "search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell" }, folder);
+
+        if (found.exitCode == 0)
+            for (const auto& line : juce::StringArray::fromLines (juce::String (found.out)))
+                if (line.containsChar ('='))
+                    geometry[line.upToFirstOccurrenceOf ("=", false, false)] = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+
+        if (geometry.count ("WIDTH") == 0 || geometry.count ("HEIGHT") == 0)
+        {
+            geometry.clear();
+            std::this_thread::sleep_for (std::chrono::milliseconds (250));
+        }
+    }
+
+    return geometry;
+}
+
 void xdotool (const juce::StringArray& arguments, const juce::File& folder)
 {
     const auto result = runProgram ("xdotool", arguments, folder);
@@ -438,18 +464,12 @@ TEST_F (WindowsBuild, KnobDraggedWithTheMouseTurnsItsParameterAndRedraws)
     BackgroundProgram editing ("wine", { windowsPath (windowsRenderer), "--plugin", windowsPath (windowsBundle),
                                          "--edit", "--list" }, folder);
 
-    const auto found = runProgram ("timeout", { "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^lumenfold$",
-                                                "getwindowgeometry", "--shell" }, folder);
-    ASSERT_EQ (found.exitCode, 0) << found.err;
-
-    std::map<juce::String, int> geometry;
-    for (const auto& line : juce::StringArray::fromLines (juce::String (found.out)))
-        if (line.containsChar ('='))
-            geometry[line.upToFirstOccurrenceOf ("=", false, false)] = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+    const auto geometry = visibleWindowGeometry ("^lumenfold$", folder);
+    ASSERT_FALSE (geometry.empty()) << "the editor's window appeared";
 
     // The editor is square, under the window's title bar.
-    const auto width = geometry["WIDTH"], titleBar = geometry["HEIGHT"] - width;
-    const juce::Point<int> window { geometry["X"], geometry["Y"] };
+    const auto width = geometry.at ("WIDTH"), titleBar = geometry.at ("HEIGHT") - width;
+    const juce::Point<int> window { geometry.at ("X"), geometry.at ("Y") };
     ASSERT_GT (width, 100);
     ASSERT_GT (titleBar, 0);
 
