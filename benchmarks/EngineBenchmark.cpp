@@ -17,9 +17,9 @@ constexpr double sampleRate = 48000.0;
 
 void setAllParameters (OrvanelAudioProcessor& processor, float value)
 {
-    for (const auto& spec : lumenfold::parameterSpecs)
+    for (const auto& definition : lumenfold::parameterTable)
     {
-        auto* parameter = processor.valueTreeState.getParameter (spec.id);
+        auto* parameter = processor.valueTreeState.getParameter (definition.id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 }

@@ -5,7 +5,7 @@
 namespace lumenfold
 {
 /** One automatable parameter as the host and the saved state know it. */
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* id;
     const char* name;
@@ -13,7 +13,7 @@ struct ParameterSpec
 };
 
 /** The ten parameters, in the order the host lists them. */
-inline constexpr std::array<ParameterSpec, 10> parameterSpecs {{
+inline constexpr std::array<ParameterDefinition, 10> parameterTable {{
     { "amount",       "impression",      0.5f  },
     { "tone",         "impression tone", 0.25f },
     { "glitter",      "shine",           0.0f  },

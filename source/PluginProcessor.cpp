@@ -11,10 +11,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : lumenfold::parameterSpecs)
+    for (const auto& parameter : lumenfold::parameterTable)
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { spec.id, lumenfold::parameterVersionHint },
-            spec.name, 0.0f, 1.0f, spec.defaultValue));
+            juce::ParameterID { parameter.id, lumenfold::parameterVersionHint },
+            parameter.name, 0.0f, 1.0f, parameter.defaultValue));
 
     return layout;
 }
@@ -34,8 +34,8 @@ OrvanelAudioProcessor::OrvanelAudioProcessor()
     delayLineRight.allocate (longestDelay);
     delayModulation.allocate (longestDelay);
 
-    for (const auto& spec : lumenfold::parameterSpecs)
-        valueTreeState.addParameterListener (spec.id, this);
+    for (const auto& parameter : lumenfold::parameterTable)
+        valueTreeState.addParameterListener (parameter.id, this);
 
     setDelayLength (delaySamplesFor (parameters.time->load()));
 
@@ -50,8 +50,8 @@ OrvanelAudioProcessor::OrvanelAudioProcessor()
 
 OrvanelAudioProcessor::~OrvanelAudioProcessor()
 {
-    for (const auto& spec : lumenfold::parameterSpecs)
-        valueTreeState.removeParameterListener (spec.id, this);
+    for (const auto& parameter : lumenfold::parameterTable)
+        valueTreeState.removeParameterListener (parameter.id, this);
 }
 
 OrvanelAudioProcessor::ParameterValues OrvanelAudioProcessor::cacheParameterValues()
@@ -144,7 +144,7 @@ void OrvanelAudioProcessor::setDelayLength (int newDelaySamples) noexcept
 void OrvanelAudioProcessor::parameterChanged (const juce::String&, float)
 {
     reactionPending.store (true, std::memory_order_release);
-    sendChangeMessage();
+    changeMessages.noteChange();
 }
 
 void OrvanelAudioProcessor::applyParameterReaction()
@@ -461,14 +461,14 @@ void OrvanelAudioProcessor::keepUnnamedParameters (juce::ValueTree& restored) co
     // A parameter the restored state does not name keeps its current value. The framework
     // would add an empty child for it and so reset it to its default; adding the child here,
     // with the current value, leaves the parameter where it is.
-    for (const auto& spec : lumenfold::parameterSpecs)
+    for (const auto& parameter : lumenfold::parameterTable)
     {
-        if (restored.getChildWithProperty ("id", spec.id).isValid())
+        if (restored.getChildWithProperty ("id", parameter.id).isValid())
             continue;
 
         juce::ValueTree child ("PARAM");
-        child.setProperty ("id", spec.id, nullptr);
-        child.setProperty ("value", valueTreeState.getRawParameterValue (spec.id)->load(), nullptr);
+        child.setProperty ("id", parameter.id, nullptr);
+        child.setProperty ("value", valueTreeState.getRawParameterValue (parameter.id)->load(), nullptr);
         restored.appendChild (child, nullptr);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeMessageRelay.h"
 #include "dsp/Biquad.h"
 #include "dsp/DelayModulation.h"
 #include "dsp/FeedbackDelayLine.h"
@@ -45,8 +46,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Records that the engine must follow the parameters and notifies the change listeners.
-        The engine itself is updated on the audio thread, at the start of the next block. */
+    /** Records that the engine must follow the parameters and notifies the change listeners
+        (from the message thread, whichever thread the change came from). The engine itself is
+        updated on the audio thread, at the start of the next block. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     /** Fills out[0 .. divisions) with frequencies spaced geometrically from start towards
@@ -152,6 +154,7 @@ private:
 
     std::atomic<bool> reactionPending { false };
     std::atomic<double> preparedSampleRate { 0.0 };
+    lumenfold::ChangeMessageRelay changeMessages { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelAudioProcessor)
 };

@@ -89,7 +89,7 @@ TEST_P (EngineMatchesReference, BitForBitOverRandomSettingsAndBlockSizes)
                     const auto* id = parameterIds[random.nextInt (10)];
                     const auto value = random.nextFloat();
 
-                    // Where the description's counter would run past a shorter period, the
+                    // Where the reference's rising counter would run past a shorter period, the
                     // engine keeps its counter below the period by design; that case has a
                     // test of its own.
                     if (juce::String (id) == "time"
@@ -121,7 +121,7 @@ TEST (ModulationCounter, StaysBelowThePeriodWithTheSamePhase)
 
     ASSERT_EQ (pair.reference.getModCounter(), 3000);
 
-    // The period drops far below the counter: the description's counter keeps rising, the
+    // The period drops far below the counter: the reference's counter keeps rising, the
     // engine's wraps, and both read the same phase.
     setParameter (pair.processor, "time", 0.0f);
 

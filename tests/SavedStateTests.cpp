@@ -27,8 +27,8 @@ std::map<std::string, float> values (OrvanelAudioProcessor& processor)
 {
     std::map<std::string, float> result;
 
-    for (const auto& spec : lumenfold::parameterSpecs)
-        result[spec.id] = processor.valueTreeState.getRawParameterValue (spec.id)->load();
+    for (const auto& parameter : lumenfold::parameterTable)
+        result[parameter.id] = processor.valueTreeState.getRawParameterValue (parameter.id)->load();
 
     return result;
 }
@@ -44,14 +44,14 @@ struct ChangeCounter : juce::AudioProcessorValueTreeState::Listener
 {
     explicit ChangeCounter (juce::AudioProcessorValueTreeState& s) : state (s)
     {
-        for (const auto& spec : lumenfold::parameterSpecs)
-            state.addParameterListener (spec.id, this);
+        for (const auto& parameter : lumenfold::parameterTable)
+            state.addParameterListener (parameter.id, this);
     }
 
     ~ChangeCounter() override
     {
-        for (const auto& spec : lumenfold::parameterSpecs)
-            state.removeParameterListener (spec.id, this);
+        for (const auto& parameter : lumenfold::parameterTable)
+            state.removeParameterListener (parameter.id, this);
     }
 
     void parameterChanged (const juce::String& id, float) override { ++calls[id.toStdString()]; }
@@ -87,8 +87,8 @@ TEST (SavedState, RestoringAnotherInstancesStateGivesEveryValue)
     OrvanelAudioProcessor source;
     float value = 0.03f;
 
-    for (const auto& spec : lumenfold::parameterSpecs)
-        setValue (source, spec.id, value += 0.09f);
+    for (const auto& parameter : lumenfold::parameterTable)
+        setValue (source, parameter.id, value += 0.09f);
 
     OrvanelAudioProcessor destination;
     restore (destination, save (source));
@@ -148,8 +148,8 @@ TEST (SavedState, AStateNamingOnlyDecayLeavesTheOthers)
     // The parameters the state did not name are added back, so a save holds all ten.
     const auto saved = save (processor);
     const std::string xml (saved.begin() + 8, saved.end() - 1);
-    for (const auto& spec : lumenfold::parameterSpecs)
-        EXPECT_NE (xml.find ("id=\"" + std::string (spec.id) + "\""), std::string::npos) << spec.id;
+    for (const auto& parameter : lumenfold::parameterTable)
+        EXPECT_NE (xml.find ("id=\"" + std::string (parameter.id) + "\""), std::string::npos) << parameter.id;
 }
 
 TEST (SavedState, UnknownChildIsKeptAndSavedAgain)
@@ -184,9 +184,9 @@ TEST (SavedState, AnElementRepeatingAnAttributeIsReadByItsFirstAndSavedSo)
     OrvanelAudioProcessor second;
     restore (second, save (processor));
 
-    for (const auto& spec : lumenfold::parameterSpecs)
-        EXPECT_EQ (second.valueTreeState.getRawParameterValue (spec.id)->load(),
-                   processor.valueTreeState.getRawParameterValue (spec.id)->load()) << spec.id;
+    for (const auto& parameter : lumenfold::parameterTable)
+        EXPECT_EQ (second.valueTreeState.getRawParameterValue (parameter.id)->load(),
+                   processor.valueTreeState.getRawParameterValue (parameter.id)->load()) << parameter.id;
 }
 
 TEST (SavedState, TextInUtf8IsRead)

@@ -15,7 +15,7 @@
 
 namespace
 {
-using Values = std::array<float, lumenfold::parameterSpecs.size()>;
+using Values = std::array<float, lumenfold::parameterTable.size()>;
 
 struct Harness
 {
@@ -29,14 +29,14 @@ Values valuesOf (OrvanelAudioProcessor& processor)
 {
     Values values {};
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = processor.valueTreeState.getParameter (lumenfold::parameterSpecs[i].id)->getValue();
+        values[i] = processor.valueTreeState.getParameter (lumenfold::parameterTable[i].id)->getValue();
     return values;
 }
 
 void setValues (OrvanelAudioProcessor& processor, const Values& values)
 {
     for (size_t i = 0; i < values.size(); ++i)
-        processor.valueTreeState.getParameter (lumenfold::parameterSpecs[i].id)->setValueNotifyingHost (values[i]);
+        processor.valueTreeState.getParameter (lumenfold::parameterTable[i].id)->setValueNotifyingHost (values[i]);
 }
 
 /** A starting point that differs from the defaults and from input to input. */
@@ -51,7 +51,7 @@ Values startingValues (const uint8_t* data, size_t size)
 [[noreturn]] void fail (const char* what, size_t index, float value)
 {
     std::fprintf (stderr, "state fuzzer: %s (parameter %s, value %.9g)\n", what,
-                  index < lumenfold::parameterSpecs.size() ? lumenfold::parameterSpecs[index].id : "-", (double) value);
+                  index < lumenfold::parameterTable.size() ? lumenfold::parameterTable[index].id : "-", (double) value);
     std::abort();
 }
 
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     for (size_t i = 0; i < after.size(); ++i)
     {
-        const auto named = restored.isValid() && restored.getChildWithProperty ("id", lumenfold::parameterSpecs[i].id).isValid();
+        const auto named = restored.isValid() && restored.getChildWithProperty ("id", lumenfold::parameterTable[i].id).isValid();
 
         if (! named && after[i] != before[i])
             fail (accepted ? "a parameter the state does not name changed" : "a refused state changed a parameter", i, after[i]);

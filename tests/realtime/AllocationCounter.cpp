@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstddef>
 
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // glibc's own entry points, which the wrappers below forward to.
 extern "C"
 {
@@ -10,17 +14,38 @@ void* __libc_malloc (size_t);
 void* __libc_calloc (size_t, size_t);
 void* __libc_realloc (void*, size_t);
 void* __libc_memalign (size_t, size_t);
+ssize_t __write (int, const void*, size_t);
+ssize_t __send (int, const void*, size_t, int);
 }
+
+// glibc's mutex functions under the names it keeps for old programs (their current names are
+// the ones replaced here).
+__asm__ (".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__ (".symver glibcMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
+extern "C" int glibcMutexLock (pthread_mutex_t*);
+extern "C" int glibcMutexTrylock (pthread_mutex_t*);
 
 namespace
 {
-thread_local bool countingOnThisThread = false;
-thread_local int allocationsOnThisThread = 0;
+thread_local int countersOnThisThread = 0;   // counters nest
+thread_local int allocationsOnThisThread = 0, locksOnThisThread = 0, writesOnThisThread = 0;
 
 inline void noteAllocation()
 {
-    if (countingOnThisThread)
+    if (countersOnThisThread > 0)
         ++allocationsOnThisThread;
+}
+
+inline void noteLock()
+{
+    if (countersOnThisThread > 0)
+        ++locksOnThisThread;
+}
+
+inline void noteWrite()
+{
+    if (countersOnThisThread > 0)
+        ++writesOnThisThread;
 }
 } // namespace
 
@@ -62,22 +87,46 @@ int posix_memalign (void** result, size_t alignment, size_t size)
     *result = __libc_memalign (alignment, size);
     return *result != nullptr ? 0 : ENOMEM;
 }
+
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    noteLock();
+    return glibcMutexLock (mutex);
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    noteLock();
+    return glibcMutexTrylock (mutex);
+}
+
+ssize_t write (int file, const void* data, size_t size)
+{
+    noteWrite();
+    return __write (file, data, size);
+}
+
+ssize_t send (int socket, const void* data, size_t size, int flags)
+{
+    noteWrite();
+    return __send (socket, data, size, flags);
+}
 }
 
 namespace lumenfold::test
 {
-ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocationsOnThisThread)
+ScopedRealtimeCounter::ScopedRealtimeCounter()
+    : startAllocations (allocationsOnThisThread), startLocks (locksOnThisThread), startWrites (writesOnThisThread)
 {
-    countingOnThisThread = true;
+    ++countersOnThisThread;
 }
 
-ScopedAllocationCounter::~ScopedAllocationCounter()
+ScopedRealtimeCounter::~ScopedRealtimeCounter()
 {
-    countingOnThisThread = false;
+    --countersOnThisThread;
 }
 
-int ScopedAllocationCounter::count() const
-{
-    return allocationsOnThisThread - startCount;
-}
+int ScopedRealtimeCounter::allocations() const { return allocationsOnThisThread - startAllocations; }
+int ScopedRealtimeCounter::locks() const { return locksOnThisThread - startLocks; }
+int ScopedRealtimeCounter::writes() const { return writesOnThisThread - startWrites; }
 } // namespace lumenfold::test

@@ -1,21 +1,23 @@
 #pragma once
 
-#include <atomic>
-
 namespace lumenfold::test
 {
-/** Counts heap allocations made by the current thread while an instance is alive. Every
-    allocation in the process goes through the C allocator, which this test program replaces
-    with a counting wrapper. */
-class ScopedAllocationCounter
+/** Counts what the current thread does, while an instance is alive, that a real-time thread
+    must not: heap allocations, mutex locks and writes to files or sockets (a message posted to
+    the message thread writes a byte to wake it). This test program replaces the C allocator,
+    the mutex lock and write with counting wrappers, so every caller in the process, the
+    framework included, is seen. */
+class ScopedRealtimeCounter
 {
 public:
-    ScopedAllocationCounter();
-    ~ScopedAllocationCounter();
+    ScopedRealtimeCounter();
+    ~ScopedRealtimeCounter();
 
-    int count() const;
+    int allocations() const;
+    int locks() const;
+    int writes() const;
 
 private:
-    int startCount;
+    int startAllocations, startLocks, startWrites;
 };
 } // namespace lumenfold::test

@@ -46,8 +46,8 @@ TEST (Concurrency, ParameterChangesWhileAudioRuns)
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
-        const auto& spec = lumenfold::parameterSpecs[(size_t) random.nextInt (10)];
-        setParameter (processor, spec.id, random.nextFloat());
+        const auto& parameter = lumenfold::parameterTable[(size_t) random.nextInt (10)];
+        setParameter (processor, parameter.id, random.nextFloat());
         ++changes;
 
         if (changes % 50 == 0)

@@ -1,34 +1,80 @@
 #include "AllocationCounter.h"
 #include "ProcessorHelpers.h"
 #include "Parameters.h"
+#include "PluginEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+namespace juce
+{
+// The framework's own step of its message loop (the loop that can run for a while and return
+// is only built with modal loops, which this project leaves off).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
 using namespace lumenfold::test;
 
-/** Processes one block with the allocation counter running around processBlock alone. */
-int allocationsInProcessBlock (OrvanelAudioProcessor& processor, juce::AudioBuffer<float>& block)
+struct Counts
 {
-    juce::MidiBuffer midi;
-    ScopedAllocationCounter counter;
-    processor.processBlock (block, midi);
-    return counter.count();
+    int allocations = 0, locks = 0, writes = 0;
+
+    void add (const ScopedRealtimeCounter& counter)
+    {
+        allocations += counter.allocations();
+        locks += counter.locks();
+        writes += counter.writes();
+    }
+};
+
+/** Counts change messages as an editor receives them, on the message thread. */
+struct ChangeCounter final : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++received; }
+    int received = 0;
+};
+
+/** Runs the message loop for a while, so that posted messages and timers are delivered. */
+void deliverMessages()
+{
+    const auto until = juce::Time::getMillisecondCounter() + 200;
+
+    while (juce::Time::getMillisecondCounter() < until)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
 }
 
-TEST (Realtime, TheCounterSeesAllocations)
+TEST (Realtime, TheCounterSeesAllocationsLocksAndMessagePosts)
 {
-    // What the framework allocates with (its heap blocks) and what the language does.
-    ScopedAllocationCounter counter;
-    juce::AudioBuffer<float> buffer (2, 512);
-    auto vector = std::make_unique<std::vector<float>> (1000);
-    EXPECT_GE (counter.count(), 3);
+    std::thread other ([]
+    {
+        ScopedRealtimeCounter counter;
+        juce::AudioBuffer<float> buffer (2, 512);
+        auto vector = std::make_unique<std::vector<float>> (1000);
+        EXPECT_GE (counter.allocations(), 3);
+
+        juce::CriticalSection frameworkLock;
+        { const juce::ScopedLock held (frameworkLock); }
+        std::mutex standardLock;
+        { const std::lock_guard<std::mutex> held (standardLock); }
+        EXPECT_GE (counter.locks(), 2);
+
+        const auto locksBefore = counter.locks(), writesBefore = counter.writes();
+        juce::MessageManager::callAsync ([] {});
+        EXPECT_GT (counter.locks(), locksBefore) << "the message queue's lock";
+        EXPECT_GT (counter.writes(), writesBefore) << "the byte that wakes the message thread";
+    });
+    other.join();
+    deliverMessages();
 }
 
-TEST (Realtime, ProcessBlockNeverAllocates)
+TEST (Realtime, ProcessBlockNeverAllocatesLocksOrWrites)
 {
     for (int numChannels : { 2, 1 })
     {
@@ -54,17 +100,134 @@ TEST (Realtime, ProcessBlockNeverAllocates)
             // Automation arriving on the audio thread between blocks: the next block applies it.
             if (block % 3 == 0)
             {
-                const auto& spec = lumenfold::parameterSpecs[(size_t) random.nextInt (10)];
-                setParameter (processor, spec.id, random.nextFloat());
+                const auto& parameter = lumenfold::parameterTable[(size_t) random.nextInt (10)];
+                setParameter (processor, parameter.id, random.nextFloat());
             }
 
             // Every size up to the prepared one, and now and then a longer block than announced.
             const auto size = block % 50 == 49 ? 3 * prepared : random.nextInt (prepared + 1);
             juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), numChannels, 0, size);
+            juce::MidiBuffer midi;
 
-            ASSERT_EQ (allocationsInProcessBlock (processor, view), 0)
+            ScopedRealtimeCounter counter;
+            processor.processBlock (view, midi);
+            ASSERT_EQ (counter.allocations() + counter.locks() + counter.writes(), 0)
                 << numChannels << " channels, block " << block << " of " << size << " samples";
         }
     }
+}
+
+/** The processor with its reaction to parameter changes counted, as the framework calls it. */
+struct ObservedProcessor final : OrvanelAudioProcessor
+{
+    void parameterChanged (const juce::String& id, float value) override
+    {
+        ScopedRealtimeCounter counter;
+        OrvanelAudioProcessor::parameterChanged (id, value);
+        reaction.add (counter);
+    }
+
+    Counts reaction;
+};
+
+/** What the audio thread does when automation moves every parameter before each block: the
+    processor's own part (its reaction to each change and the block) and the framework's part
+    (delivering each new value to its listeners, the processor among them). */
+struct AutomationCounts
+{
+    Counts processor, framework;
+};
+
+AutomationCounts automateOnAnAudioThread (ObservedProcessor& processor, int blocks)
+{
+    AutomationCounts counts;
+
+    std::thread audio ([&]
+    {
+        auto signal = noise (2, 256, 3);
+        juce::MidiBuffer midi;
+        Counts delivery;
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (const auto& parameter : lumenfold::parameterTable)
+            {
+                auto* hosted = processor.valueTreeState.getParameter (parameter.id);
+                const auto value = (float) ((block + 1) % 10) / 10.0f;
+
+                ScopedRealtimeCounter counter;
+                hosted->setValue (value);
+                hosted->sendValueChangedMessageToListeners (value);
+                delivery.add (counter);
+            }
+
+            ScopedRealtimeCounter counter;
+            processor.processBlock (signal, midi);
+            counts.processor.add (counter);
+        }
+
+        const auto& reaction = processor.reaction;
+        counts.processor.allocations += reaction.allocations;
+        counts.processor.locks += reaction.locks;
+        counts.processor.writes += reaction.writes;
+        counts.framework = { delivery.allocations - reaction.allocations, delivery.locks - reaction.locks,
+                             delivery.writes - reaction.writes };
+    });
+    audio.join();
+    return counts;
+}
+
+TEST (Realtime, AutomationOnTheAudioThreadWithAListenerNeitherLocksAllocatesNorPosts)
+{
+    ObservedProcessor processor;
+    ChangeCounter listener;
+    processor.addChangeListener (&listener);
+    processor.prepareToPlay (48000.0, 256);
+    deliverMessages();
+    listener.received = 0;
+
+    constexpr int blocks = 50;
+    const auto counts = automateOnAnAudioThread (processor, blocks);
+
+    EXPECT_EQ (counts.processor.allocations, 0);
+    EXPECT_EQ (counts.processor.locks, 0);
+    EXPECT_EQ (counts.processor.writes, 0) << "no message posted from the audio thread";
+
+    // The framework's parameter listener lists take their (uncontended) locks; nothing else.
+    EXPECT_EQ (counts.framework.allocations, 0);
+    EXPECT_EQ (counts.framework.writes, 0);
+    std::printf ("editor closed, per parameter change: %.1f framework locks, no allocation, no post\n",
+                 counts.framework.locks / (double) (blocks * 10));
+
+    // The change still reaches the listener, on the message thread.
+    deliverMessages();
+    EXPECT_GE (listener.received, 1);
+    processor.removeChangeListener (&listener);
+}
+
+TEST (Realtime, WithTheEditorOpenOnlyTheKnobAttachmentsPost)
+{
+    ObservedProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    deliverMessages();
+
+    constexpr int blocks = 50;
+    const auto counts = automateOnAnAudioThread (processor, blocks);
+
+    EXPECT_EQ (counts.processor.allocations + counts.processor.locks + counts.processor.writes, 0);
+
+    // Each knob's attachment asks for an update on the message thread when its parameter moves
+    // on another thread: a message post, with the queue's lock and a write, at most once per
+    // delivered update.
+    EXPECT_GT (counts.framework.writes, 0);
+    std::printf ("editor open, per block with all ten parameters moving: %.1f posts, %.1f locks, %.1f allocations\n",
+                 counts.framework.writes / (double) blocks, counts.framework.locks / (double) blocks,
+                 counts.framework.allocations / (double) blocks);
+
+    deliverMessages();
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
 }
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
 /*  A deliberately plain rendering of the effect: the framework's DSP objects used as they
-    come, fresh working buffers every block, every step where and as the effect's description
-    puts it, parameter reactions applied in place on the changing thread. It shares no DSP code
+    come, fresh working buffers every block, every step in the order and the precision of the
+    signal chain as it was first designed (a counter that keeps rising, the delay line's own
+    interpolation, the framework's reverb), parameter reactions applied in place on the
+    changing thread. It shares no DSP code
     with the plug-in and exists only to check the plug-in's engine against it.
 */
 

@@ -76,7 +76,7 @@ private:
 
         while (keepGoing)
         {
-            const auto isLong = std::getenv ("NOLONG") == nullptr && coin (random) == 0;
+            const auto isLong = coin (random) == 0;
             const auto numSamples = isLong ? preparedBlockSize * 3 : size (random);
             buffer.setSize (2, numSamples, false, false, true);
 

@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, WindowsBuildRender, ::testing::Values (
     RenderCase { "impulse, every stage", true,
                  { "amount=0.8", "tone=0.6", "glitter=0.7", "glitterTone=0.4", "time=0.15", "delayAmount=0.6",
                    "delayTone=0.3", "reverbAmount=0.8", "reverbTone=0.5", "decay=0.9" } }),
-    [] (const auto& info) { return info.index == 0 ? std::string ("Demo") : std::string ("ImpulseEveryStage"); });
+    [] (const auto& renderCase) { return renderCase.index == 0 ? std::string ("Demo") : std::string ("ImpulseEveryStage"); });
 
 TEST_F (WindowsBuild, SavedStatesMoveBetweenLinuxAndWindows)
 {
@@ -304,6 +304,17 @@ TEST_F (WindowsBuild, SavedStatesMoveBetweenLinuxAndWindows)
         EXPECT_NE (onLinux.out.find ("decay             0.83"), std::string::npos) << onLinux.out;
         EXPECT_LE (largestDifference (readWav (file ("windows.wav")).samples, readWav (file ("linux.wav")).samples), 1.0e-5f)
             << state;
+    }
+
+    // A VST3 preset names the audio component's class ID (32 hexadecimal digits) after its
+    // "VST3" tag and version: the same class on both platforms.
+    for (const auto* state : { "windows.vstpreset", "linux.vstpreset" })
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file (state).loadFileAsData (bytes));
+        ASSERT_GT (bytes.getSize(), 40u);
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + 8, 32),
+                   "ABCDEF019182FAEB4D616E7549636563") << state;
     }
 
     EXPECT_NE (renderOnLinux ({ "--load-state", "windows.vstpreset", "--list" }).out.find ("scatter           0.61"), std::string::npos);
