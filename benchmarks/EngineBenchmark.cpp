@@ -7,7 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 #include <iostream>
 #include <map>
 
@@ -134,6 +137,68 @@ public:
     std::map<std::string, double> realTimeFactors, cpuMicroseconds;
 };
 
+/** How silence costs once the input has stopped: for a decay setting (every other parameter at
+    0.5), how long after one second of noise every stage before the reverb comes to rest (every
+    state exactly zero, so the engine skips them), and what a silent 512-sample block costs
+    before and after. Rest is seen in the cost: the first half second of silent blocks that
+    costs under 60 % of the first half second. */
+struct SilenceCost
+{
+    double secondsUntilRest = -1.0, busyMicroseconds = 0.0, restingMicroseconds = 0.0;
+};
+
+SilenceCost measureSilence (float decay)
+{
+    constexpr int blockSize = 512, blocksPerGroup = 47;   // about half a second
+    constexpr double longestWait = 600.0;
+
+    OrvanelAudioProcessor processor;
+    setAllParameters (processor, 0.5f);
+    processor.valueTreeState.getParameter ("decay")->setValueNotifyingHost (decay);
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < (int) sampleRate / blockSize; ++block)
+    {
+        auto noise = noiseBlock (blockSize, block);
+        processor.processBlock (noise, midi);
+    }
+
+    juce::AudioBuffer<float> silence (2, blockSize);
+    auto silentGroup = [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int block = 0; block < blocksPerGroup; ++block)
+        {
+            silence.clear();
+            processor.processBlock (silence, midi);
+        }
+
+        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / blocksPerGroup;
+    };
+
+    SilenceCost cost;
+    cost.busyMicroseconds = silentGroup();
+
+    for (int group = 1; group * blocksPerGroup * blockSize / sampleRate < longestWait; ++group)
+    {
+        if (silentGroup() < cost.busyMicroseconds * 0.6)
+        {
+            cost.secondsUntilRest = group * blocksPerGroup * blockSize / sampleRate;
+            break;
+        }
+    }
+
+    std::vector<double> resting;
+    for (int group = 0; group < 21; ++group)
+        resting.push_back (silentGroup());
+
+    std::nth_element (resting.begin(), resting.begin() + 10, resting.end());
+    cost.restingMicroseconds = resting[10];
+    return cost;
+}
+
 /** The engine and the reference model must agree to the bit on the benchmarked material. */
 bool outputsIdentical (int blockSize)
 {
@@ -192,6 +257,36 @@ int main (int argc, char** argv)
     if (reaction > 0.0)
         std::printf ("  parameter reaction: %.2f us, %.2f %% of a 64-sample block at 48 kHz\n",
                      reaction, 100.0 * reaction / (64.0 / sampleRate * 1.0e6));
+
+    {
+        // An instance on a track that has been silent since it was prepared rests entirely.
+        OrvanelAudioProcessor processor;
+        setAllParameters (processor, 0.5f);
+        processor.prepareToPlay (sampleRate, 512);
+        juce::AudioBuffer<float> silence (2, 512);
+        juce::MidiBuffer midi;
+        constexpr int blocks = 20000;
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            silence.clear();
+            processor.processBlock (silence, midi);
+        }
+
+        std::printf ("  silence that has never heard sound: %.2f us per 512-sample block\n",
+                     std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / blocks);
+    }
+
+    for (auto decay : { 0.0f, 0.25f, 1.0f })
+    {
+        const auto cost = measureSilence (decay);
+        std::printf ("  silence at decay %.2f: a 512-sample block costs %.1f us while the tail rings, %.1f us once"
+                     " all but the reverb rest, %s %.1f s after the input stops\n",
+                     (double) decay, cost.busyMicroseconds, cost.restingMicroseconds,
+                     cost.secondsUntilRest >= 0.0 ? "which is" : "not within",
+                     cost.secondsUntilRest >= 0.0 ? cost.secondsUntilRest : 600.0);
+    }
 
     benchmark::Shutdown();
     return 0;

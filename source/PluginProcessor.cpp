@@ -2,11 +2,24 @@
 #include "SavedStateText.h"
 #include "PluginEditor.h"
 #include "Parameters.h"
+#include "dsp/Silence.h"
 
 #include <iostream>
 
 namespace
 {
+/** Scales a stage's output as an audio buffer's gain does: unity is left alone, zero clears. */
+void applyStageGain (float* samples, int numSamples, float gain) noexcept
+{
+    if (gain == 1.0f)
+        return;
+
+    if (gain == 0.0f)
+        juce::FloatVectorOperations::clear (samples, numSamples);
+    else
+        juce::FloatVectorOperations::multiply (samples, gain, numSamples);
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -167,6 +180,7 @@ void OrvanelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 {
     // Preparation reads every parameter afresh, so it stands for any change still pending.
     reactionPending.store (false, std::memory_order_release);
+    rest = Rest::busy;
 
     maximumBlockSize = std::max (samplesPerBlock, 1);
     processSpec = { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) getTotalNumOutputChannels() };
@@ -209,9 +223,47 @@ void OrvanelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
 
     if (reactionPending.exchange (false, std::memory_order_acq_rel))
+    {
         applyParameterReaction();
+        rest = Rest::busy;   // the reverb may be gliding to its new room size
+    }
 
     const auto numChannels = std::min ({ buffer.getNumChannels(), numInputs, 2 });
+
+    auto isSilent = [&]
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            if (! lumenfold::allZeroBits (buffer.getReadPointer (channel), (size_t) numSamples))
+                return false;
+
+        return true;
+    };
+
+    const auto inputIsSilent = numChannels > 0 && isSilent();
+
+    if (inputIsSilent && rest != Rest::busy)
+    {
+        // Silence into stages whose states are all zero gives silence out and leaves the states
+        // at zero: all that moves on is the echo modulation's phase, and the reverb if it still
+        // rings.
+        if (numSamples > 0)
+            modCounter = (int) (((juce::int64) modCounter + numSamples) % delaySamples);
+
+        if (rest == Rest::reverbRinging)
+        {
+            const auto reverbGain = parameters.reverbAmount->load() * 2.0f;
+
+            for (int offset = 0; offset < numSamples; offset += maximumBlockSize)
+                processReverbAlone (buffer, numChannels, offset, std::min (maximumBlockSize, numSamples - offset), reverbGain);
+
+            reverbToneFilter.snapToZero();
+
+            if (reverb.isAtRest() && reverbToneFilter.isAtRest())
+                rest = Rest::all;
+        }
+
+        return;
+    }
 
     if (numChannels > 0)
     {
@@ -235,22 +287,41 @@ void OrvanelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     glitterToneFilter.snapToZero();
     delayToneFilter.snapToZero();
     reverbToneFilter.snapToZero();
-}
 
-namespace
-{
-/** Scales a stage's output as an audio buffer's gain does: unity is left alone, zero clears. */
-void applyStageGain (float* samples, int numSamples, float gain) noexcept
-{
-    if (gain == 1.0f)
-        return;
-
-    if (gain == 0.0f)
-        juce::FloatVectorOperations::clear (samples, numSamples);
+    // Only a silent block can have left the states at zero; they are looked at only then.
+    if (! inputIsSilent || numSamples == 0 || ! stagesBeforeTheReverbAreAtRest())
+        rest = Rest::busy;
     else
-        juce::FloatVectorOperations::multiply (samples, gain, numSamples);
+        rest = reverb.isAtRest() && reverbToneFilter.isAtRest() ? Rest::all : Rest::reverbRinging;
 }
-} // namespace
+
+bool OrvanelAudioProcessor::stagesBeforeTheReverbAreAtRest() const noexcept
+{
+    return bandCascade.isAtRest() && glitterToneFilter.isAtRest() && delayToneFilter.isAtRest()
+        && delayLineLeft.isAtRest() && delayLineRight.isAtRest();
+}
+
+void OrvanelAudioProcessor::processReverbAlone (juce::AudioBuffer<float>& buffer, int numChannels, int offset,
+                                                int numSamples, float reverbGain) noexcept
+{
+    // The other stages would add exact zeros: the output is the reverb's part alone.
+    auto* reverbLeft = reverbBuffer.getWritePointer (0);
+    auto* reverbRight = numChannels > 1 ? reverbBuffer.getWritePointer (1) : nullptr;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        juce::FloatVectorOperations::clear (reverbBuffer.getWritePointer (channel), numSamples);
+
+    runReverb (reverbLeft, reverbRight, numSamples);
+    reverbToneFilter.process (reverbLeft, reverbRight, numSamples);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* reverbSamples = reverbBuffer.getWritePointer (channel);
+        applyStageGain (reverbSamples, numSamples, reverbGain);
+        juce::FloatVectorOperations::add (buffer.getWritePointer (channel, offset), reverbSamples, numSamples);
+    }
+}
+
 
 void OrvanelAudioProcessor::processSection (juce::AudioBuffer<float>& buffer, int numChannels, int offset,
                                             int numSamples, const BlockGains& gains) noexcept

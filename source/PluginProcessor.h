@@ -113,6 +113,10 @@ private:
     void runDelayLines (float* left, float* right, int numSamples, float feedback) noexcept;
     void runReverb (float* left, float* right, int numSamples) noexcept;
 
+    bool stagesBeforeTheReverbAreAtRest() const noexcept;
+    void processReverbAlone (juce::AudioBuffer<float>& buffer, int numChannels, int offset, int numSamples,
+                             float reverbGain) noexcept;
+
     const ParameterValues parameters;
 
     //==============================================================================
@@ -151,6 +155,13 @@ private:
     // Working buffers, sized once for the prepared block size.
     juce::AudioBuffer<float> glitterBuffer, delayBuffer, reverbBuffer;
     int maximumBlockSize = 0;
+
+    // How much of the engine has come to rest, every state exactly zero, after silence (audio
+    // thread only). Silence into such stages gives silence out, so they are skipped. The
+    // reverb, like the framework's, mostly never comes to rest: its combs keep circulating
+    // values near 2^-27 (its anti-denormal step rounds them to that grid), about -170 dBFS.
+    enum class Rest { busy, reverbRinging, all };
+    Rest rest = Rest::busy;
 
     std::atomic<bool> reactionPending { false };
     std::atomic<double> preparedSampleRate { 0.0 };

@@ -1,3 +1,4 @@
+#include "Parameters.h"
 #include "ProcessorHelpers.h"
 #include "reference/ReferenceEngine.h"
 
@@ -6,9 +7,6 @@
 namespace
 {
 using namespace lumenfold::test;
-
-const char* const parameterIds[] { "amount", "tone", "glitter", "glitterTone", "time",
-                                   "delayAmount", "delayTone", "reverbAmount", "reverbTone", "decay" };
 
 /** The engine and the reference model, listening to the same parameters. */
 struct EngineAndReference
@@ -74,8 +72,8 @@ TEST_P (EngineMatchesReference, BitForBitOverRandomSettingsAndBlockSizes)
         juce::Random random (1000 * run + (int) sampleRate);
         EngineAndReference pair;
 
-        for (auto* id : parameterIds)
-            setParameter (pair.processor, id, random.nextFloat());
+        for (const auto& parameter : lumenfold::parameterTable)
+            setParameter (pair.processor, parameter.id, random.nextFloat());
 
         const auto maximumBlock = 64 + random.nextInt (1000);
         pair.prepare (sampleRate, maximumBlock);
@@ -86,7 +84,7 @@ TEST_P (EngineMatchesReference, BitForBitOverRandomSettingsAndBlockSizes)
             {
                 for (int changes = 1 + random.nextInt (3); --changes >= 0;)
                 {
-                    const auto* id = parameterIds[random.nextInt (10)];
+                    const auto* id = lumenfold::parameterTable[(size_t) random.nextInt (10)].id;
                     const auto value = random.nextFloat();
 
                     // Where the reference's rising counter would run past a shorter period, the
@@ -190,4 +188,42 @@ TEST (ReportedTail, FollowsTimeAndDecay)
     EXPECT_GT (shortest, 0.0);
     EXPECT_GT (longest, 5.0 * shortest);
 }
+class SilenceAfterTheTail : public testing::TestWithParam<float> {};
+
+/** Silence long enough for every stage but the reverb to come to rest, which the engine then
+    skips, a change while silent, then sound again: to the bit what the plain model gives. */
+TEST_P (SilenceAfterTheTail, MatchesTheReferenceThroughRestAndBack)
+{
+    constexpr int blockSize = 512;
+    EngineAndReference pair;
+
+    for (const auto& parameter : lumenfold::parameterTable)
+        setParameter (pair.processor, parameter.id, 0.5f);
+
+    setParameter (pair.processor, "decay", GetParam());
+    pair.prepare (48000.0, blockSize);
+    juce::AudioBuffer<float> silence (2, blockSize);
+
+    auto secondsOf = [&] (double seconds, auto&& makeBlock)
+    {
+        for (int block = 0; block < (int) (seconds * 48000.0) / blockSize; ++block)
+            if (! pair.processAndCompare (makeBlock (block)))
+                return false;
+
+        return true;
+    };
+
+    const auto makeNoise = [] (int block) { return noise (2, blockSize, block, 0.5f); };
+    const auto makeSilence = [&] (int) { silence.clear(); return silence; };
+    const auto tailSeconds = 2.0 + 60.0 * GetParam();
+
+    ASSERT_TRUE (secondsOf (0.5, makeNoise));
+    ASSERT_TRUE (secondsOf (tailSeconds, makeSilence));
+    setParameter (pair.processor, "reverbTone", 0.8f);
+    ASSERT_TRUE (secondsOf (tailSeconds, makeSilence));
+    ASSERT_TRUE (secondsOf (0.5, makeNoise));
+    ASSERT_TRUE (secondsOf (0.5, makeSilence));
+}
+
+INSTANTIATE_TEST_SUITE_P (Decays, SilenceAfterTheTail, testing::Values (0.0f, 0.25f, 1.0f));
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Silence.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -75,6 +77,14 @@ struct BiquadLanes
 
     void reset() noexcept { s1 = s2 = Vector (0.0f); }
 
+    bool isAtRest() const noexcept
+    {
+        alignas (Vector::SIMDRegisterSize) float states[2 * numLanes];
+        s1.copyToRawArray (states);
+        s2.copyToRawArray (states + numLanes);
+        return allZeroBits (states, 2 * numLanes);
+    }
+
     /** The framework snaps its filter states to zero at the end of every block it processes. */
     void snapToZero() noexcept
     {
@@ -118,6 +128,16 @@ public:
     {
         for (auto& pair : pairs)
             pair.snapToZero();
+    }
+
+    /** Every state exactly zero: silence in gives silence out. */
+    bool isAtRest() const noexcept
+    {
+        for (const auto& pair : pairs)
+            if (! pair.isAtRest())
+                return false;
+
+        return true;
     }
 
     /** Filters in place; right may be null for a single channel. */
@@ -199,6 +219,7 @@ public:
 
     void reset() noexcept      { section.reset(); }
     void snapToZero() noexcept { section.snapToZero(); }
+    bool isAtRest() const noexcept { return section.isAtRest(); }
 
     /** Filters in place; right may be null for a single channel. */
     void process (float* left, float* right, int numSamples) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Silence.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -32,6 +34,9 @@ public:
 
     int getMaximumDelayInSamples() const noexcept { return maximumDelay; }
     int getCapacity() const noexcept              { return std::max (0, (int) storage.size() - 2); }
+
+    /** Nothing but zeros in the line: the position no longer matters, as every cell is alike. */
+    bool isAtRest() const noexcept { return allZeroBits (storage.data(), (size_t) size); }
 
     void clear() noexcept
     {

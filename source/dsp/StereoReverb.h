@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Silence.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -30,6 +32,31 @@ public:
     }
 
     const Parameters& getParameters() const noexcept { return parameters; }
+
+    /** Every buffer and damping state exactly zero and no gain on its way to a new value:
+        silence in gives silence out, and the buffers' positions no longer matter. */
+    bool isAtRest() const noexcept
+    {
+        for (const auto* smoothed : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+            if (smoothed->isSmoothing())
+                return false;
+
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            if (! allZeroBits (combLast[channel].data(), numCombs))
+                return false;
+
+            for (const auto& buffer : combBuffers[channel])
+                if (! allZeroBits (buffer.samples.data(), buffer.samples.size()))
+                    return false;
+
+            for (const auto& buffer : allPassBuffers[channel])
+                if (! allZeroBits (buffer.samples.data(), buffer.samples.size()))
+                    return false;
+        }
+
+        return true;
+    }
 
     void setParameters (const Parameters& newParams) noexcept
     {

@@ -114,6 +114,19 @@ TEST (Realtime, ProcessBlockNeverAllocatesLocksOrWrites)
             ASSERT_EQ (counter.allocations() + counter.locks() + counter.writes(), 0)
                 << numChannels << " channels, block " << block << " of " << size << " samples";
         }
+
+        // Then silence, long enough for the stages before the reverb to come to rest and be
+        // skipped.
+        for (int block = 0; block < 1000; ++block)
+        {
+            juce::AudioBuffer<float> silence (signal.getArrayOfWritePointers(), numChannels, 0, prepared);
+            silence.clear();
+            juce::MidiBuffer midi;
+
+            ScopedRealtimeCounter counter;
+            processor.processBlock (silence, midi);
+            ASSERT_EQ (counter.allocations() + counter.locks() + counter.writes(), 0) << "silent block " << block;
+        }
     }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace lumenfold
+{
+/** True when every value is +0, all bits clear. A filter or delay whose state holds nothing else
+    and whose input is nothing else stays so and puts out nothing else, to the last bit. */
+inline bool allZeroBits (const float* values, size_t count) noexcept
+{
+    uint32_t bits = 0;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t valueBits;
+        std::memcpy (&valueBits, values + i, sizeof (valueBits));
+        bits |= valueBits;
+    }
+
+    return bits == 0;
+}
+} // namespace lumenfold
