@@ -1,5 +1,7 @@
 #include "ReferenceEngine.h"
 
+#include "Parameters.h"
+
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -8,9 +10,6 @@ namespace lumenfold::test
 {
 namespace
 {
-const char* const parameterIds[] { "amount", "tone", "glitter", "glitterTone", "time",
-                                   "delayAmount", "delayTone", "reverbAmount", "reverbTone", "decay" };
-
 template <typename Chain, typename Function, size_t... Index>
 void forEachBand (Chain& chain, Function&& function, std::index_sequence<Index...>)
 {
@@ -35,8 +34,8 @@ void processWholeBuffer (juce::dsp::ProcessorChain<juce::dsp::ProcessorDuplicato
 ReferenceEngine::ReferenceEngine (juce::AudioProcessorValueTreeState& parameterTree)
     : state (parameterTree)
 {
-    for (auto* id : parameterIds)
-        state.addParameterListener (id, this);
+    for (const auto& parameter : lumenfold::parameterTable)
+        state.addParameterListener (parameter.id, this);
 
     delaySamples = (int) ((float) delayTimeScale * value ("time") + 100.0f);
     setMaximumDelay (delayLineLeft, delaySamples);
@@ -53,8 +52,8 @@ ReferenceEngine::ReferenceEngine (juce::AudioProcessorValueTreeState& parameterT
 
 ReferenceEngine::~ReferenceEngine()
 {
-    for (auto* id : parameterIds)
-        state.removeParameterListener (id, this);
+    for (const auto& parameter : lumenfold::parameterTable)
+        state.removeParameterListener (parameter.id, this);
 }
 
 void ReferenceEngine::setMaximumDelay (DelayLine& line, int maximumDelay)
