@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
+#include "ScratchFolder.h"
 #include "Signals.h"
 #include "WavFiles.h"
 
@@ -83,17 +84,6 @@ double decibels (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-1
 class RenderTool : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("lumenfold-render-test-" + juce::String (getpid()) + "-"
-                                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        folder.deleteRecursively();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
     RunResult run (const juce::StringArray& arguments) const { return runTool (arguments, folder); }
@@ -117,7 +107,8 @@ protected:
         return names;
     }
 
-    juce::File folder;
+    ScratchFolder scratch { "lumenfold-render-test" };
+    const juce::File& folder = scratch.get();
 };
 
 TEST_F (RenderTool, FirstEchoArrives102SamplesAfterTheImpulse)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
+#include "ScratchFolder.h"
 #include "Signals.h"
 #include "WavFiles.h"
 
@@ -111,17 +112,6 @@ protected:
 
     static void TearDownTestSuite() { runProgram ("wineserver", { "-k" }, juce::File::getCurrentWorkingDirectory()); }
 
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("lumenfold-windows-test-" + juce::String (getpid()) + "-"
-                                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        folder.deleteRecursively();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
     /** lumenfold-render.exe on the Windows bundle; file arguments are given as Windows paths. */
@@ -137,7 +127,8 @@ protected:
         return runProgram (LUMENFOLD_RENDER_TOOL, arguments, folder);
     }
 
-    juce::File folder;
+    ScratchFolder scratch { "lumenfold-windows-test" };
+    const juce::File& folder = scratch.get();
 };
 
 //==============================================================================
