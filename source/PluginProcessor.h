@@ -158,8 +158,9 @@ private:
 
     // How much of the engine has come to rest, every state exactly zero, after silence (audio
     // thread only). Silence into such stages gives silence out, so they are skipped. The
-    // reverb, like the framework's, mostly never comes to rest: its combs keep circulating
-    // values near 2^-27 (its anti-denormal step rounds them to that grid), about -170 dBFS.
+    // reverb, like the framework's, does not come to rest once it has heard sound: its combs
+    // keep circulating values near 2^-27 (its anti-denormal step rounds them to that grid),
+    // about -170 dBFS.
     enum class Rest { busy, reverbRinging, all };
     Rest rest = Rest::busy;
 
