@@ -258,7 +258,8 @@ void OrvanelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
             reverbToneFilter.snapToZero();
 
-            if (reverb.isAtRest() && reverbToneFilter.isAtRest())
+            // The reverb's buffers are looked at only once its output has fallen silent too.
+            if (isSilent() && reverb.isAtRest() && reverbToneFilter.isAtRest())
                 rest = Rest::all;
         }
 
@@ -321,7 +322,6 @@ void OrvanelAudioProcessor::processReverbAlone (juce::AudioBuffer<float>& buffer
         juce::FloatVectorOperations::add (buffer.getWritePointer (channel, offset), reverbSamples, numSamples);
     }
 }
-
 
 void OrvanelAudioProcessor::processSection (juce::AudioBuffer<float>& buffer, int numChannels, int offset,
                                             int numSamples, const BlockGains& gains) noexcept
