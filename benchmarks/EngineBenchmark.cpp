@@ -1,8 +1,8 @@
 /*  Throughput of the engine against the plain reference model, and the cost of one parameter
     reaction. Stereo at 48 kHz, every stage active (all ten parameters at 0.5). */
 
-#include "PluginProcessor.h"
 #include "Parameters.h"
+#include "engine/Engine.h"
 #include "reference/ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -18,13 +18,22 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-void setAllParameters (OrvanelAudioProcessor& processor, float value)
+using lumenfold::Engine;
+using lumenfold::EngineParameters;
+
+EngineParameters allAt (float value)
 {
+    EngineParameters parameters;
+
     for (const auto& definition : lumenfold::parameterTable)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (definition.id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+        parameters.*(definition.setting) = value;
+
+    return parameters;
+}
+
+void process (Engine& engine, juce::AudioBuffer<float>& block)
+{
+    engine.process (block.getWritePointer (0), block.getWritePointer (1), block.getNumSamples());
 }
 
 juce::AudioBuffer<float> noiseBlock (int numSamples, int seed)
@@ -48,18 +57,16 @@ void setRealTimeFactor (benchmark::State& state, int blockSize)
 void engine (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
-    OrvanelAudioProcessor processor;
-    setAllParameters (processor, 0.5f);
-    processor.prepareToPlay (sampleRate, blockSize);
+    Engine engine (allAt (0.5f));
+    engine.prepare (sampleRate, blockSize, 2);
 
     const auto input = noiseBlock (blockSize, 1);
     auto block = input;
-    juce::MidiBuffer midi;
 
     for (auto _ : state)
     {
         block.makeCopyOf (input, true);
-        processor.processBlock (block, midi);
+        process (engine, block);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
@@ -69,9 +76,7 @@ void engine (benchmark::State& state)
 void reference (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
-    OrvanelAudioProcessor parameterOwner;
-    setAllParameters (parameterOwner, 0.5f);
-    lumenfold::test::ReferenceEngine model (parameterOwner.valueTreeState);
+    lumenfold::test::ReferenceEngine model (allAt (0.5f));
     model.prepareToPlay (sampleRate, blockSize, 2);
 
     const auto input = noiseBlock (blockSize, 1);
@@ -89,22 +94,15 @@ void reference (benchmark::State& state)
 
 void parameterReaction (benchmark::State& state)
 {
-    OrvanelAudioProcessor processor;
-    setAllParameters (processor, 0.5f);
-    processor.prepareToPlay (sampleRate, 64);
+    Engine engine (allAt (0.5f));
+    engine.prepare (sampleRate, 64, 2);
+    auto parameters = engine.getParameters();
 
-    auto* tone = processor.valueTreeState.getParameter ("tone");
-    juce::AudioBuffer<float> empty (2, 0);
-    juce::MidiBuffer midi;
-    float value = 0.3f;
-
-    // The change as a host makes it (notification included), then the engine taking it up at
-    // the start of the next block.
+    // New filter designs for every stage, the echoes emptied, the reverb's room set.
     for (auto _ : state)
     {
-        value = value == 0.3f ? 0.7f : 0.3f;
-        tone->setValueNotifyingHost (value);
-        processor.processBlock (empty, midi);
+        parameters.tone = parameters.tone == 0.3f ? 0.7f : 0.3f;
+        engine.setParameters (parameters);
     }
 }
 
@@ -152,16 +150,15 @@ SilenceCost measureSilence (float decay)
     constexpr int blockSize = 512, blocksPerGroup = 47;   // about half a second
     constexpr double longestWait = 600.0;
 
-    OrvanelAudioProcessor processor;
-    setAllParameters (processor, 0.5f);
-    processor.valueTreeState.getParameter ("decay")->setValueNotifyingHost (decay);
-    processor.prepareToPlay (sampleRate, blockSize);
-    juce::MidiBuffer midi;
+    auto parameters = allAt (0.5f);
+    parameters.decay = decay;
+    Engine engine (parameters);
+    engine.prepare (sampleRate, blockSize, 2);
 
     for (int block = 0; block < (int) sampleRate / blockSize; ++block)
     {
         auto noise = noiseBlock (blockSize, block);
-        processor.processBlock (noise, midi);
+        process (engine, noise);
     }
 
     juce::AudioBuffer<float> silence (2, blockSize);
@@ -172,7 +169,7 @@ SilenceCost measureSilence (float decay)
         for (int block = 0; block < blocksPerGroup; ++block)
         {
             silence.clear();
-            processor.processBlock (silence, midi);
+            process (engine, silence);
         }
 
         return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / blocksPerGroup;
@@ -202,18 +199,16 @@ SilenceCost measureSilence (float decay)
 /** The engine and the reference model must agree to the bit on the benchmarked material. */
 bool outputsIdentical (int blockSize)
 {
-    OrvanelAudioProcessor processor;
-    setAllParameters (processor, 0.5f);
-    lumenfold::test::ReferenceEngine model (processor.valueTreeState);
-    processor.prepareToPlay (sampleRate, blockSize);
+    Engine engine (allAt (0.5f));
+    lumenfold::test::ReferenceEngine model (allAt (0.5f));
+    engine.prepare (sampleRate, blockSize, 2);
     model.prepareToPlay (sampleRate, blockSize, 2);
-    juce::MidiBuffer midi;
 
     for (int block = 0; block < (int) (2 * sampleRate) / blockSize; ++block)
     {
         auto a = noiseBlock (blockSize, block);
         auto b = a;
-        processor.processBlock (a, midi);
+        process (engine, a);
         model.processBlock (b);
 
         for (int c = 0; c < 2; ++c)
@@ -227,8 +222,6 @@ bool outputsIdentical (int blockSize)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI framework;
-
     // Interleaving is on unless the command line says otherwise.
     std::vector<char*> arguments (argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -260,18 +253,16 @@ int main (int argc, char** argv)
 
     {
         // An instance on a track that has been silent since it was prepared rests entirely.
-        OrvanelAudioProcessor processor;
-        setAllParameters (processor, 0.5f);
-        processor.prepareToPlay (sampleRate, 512);
+        Engine engine (allAt (0.5f));
+        engine.prepare (sampleRate, 512, 2);
         juce::AudioBuffer<float> silence (2, 512);
-        juce::MidiBuffer midi;
         constexpr int blocks = 20000;
         const auto start = std::chrono::steady_clock::now();
 
         for (int block = 0; block < blocks; ++block)
         {
             silence.clear();
-            processor.processBlock (silence, midi);
+            process (engine, silence);
         }
 
         std::printf ("  silence that has never heard sound: %.2f us per 512-sample block\n",

@@ -57,7 +57,7 @@ target_compile_definitions(lumenfold
         # The packaged framework would otherwise write a file URI that no LV2 host can load.
         JucePlugin_LV2URI="${LUMENFOLD_WEBSITE}/plugins/lumenfold")
 
-target_link_libraries(lumenfold PRIVATE lumenfold_juce PUBLIC lumenfold_resources)
+target_link_libraries(lumenfold PRIVATE lumenfold_juce PUBLIC lumenfold_engine lumenfold_resources)
 
 # --- VST3: our own factory layer around the framework's ------------------------------------
 # The framework's wrapper defines GetPluginFactory itself. Its translation unit is compiled with

@@ -1,30 +1,46 @@
 #pragma once
 
+#include "engine/EngineParameters.h"
+
 #include <array>
+#include <string_view>
 
 namespace lumenfold
 {
-/** One automatable parameter as the host and the saved state know it. */
+/** One automatable parameter as the host and the saved state know it, and the engine setting it
+    drives. */
 struct ParameterDefinition
 {
     const char* id;
     const char* name;
-    float defaultValue;
+    float EngineParameters::* setting;
+
+    constexpr float defaultValue() const noexcept { return EngineParameters {}.*setting; }
 };
 
 /** The ten parameters, in the order the host lists them. */
 inline constexpr std::array<ParameterDefinition, 10> parameterTable {{
-    { "amount",       "impression",      0.5f  },
-    { "tone",         "impression tone", 0.25f },
-    { "glitter",      "shine",           0.0f  },
-    { "glitterTone",  "shine tone",      0.0f  },
-    { "time",         "scatter",         0.0f  },
-    { "delayAmount",  "shimmer",         0.0f  },
-    { "delayTone",    "shimmer tone",    0.0f  },
-    { "reverbAmount", "shadow",          0.0f  },
-    { "reverbTone",   "shadow tone",     0.0f  },
-    { "decay",        "decay",           0.25f },
+    { "amount",       "impression",      &EngineParameters::amount       },
+    { "tone",         "impression tone", &EngineParameters::tone         },
+    { "glitter",      "shine",           &EngineParameters::glitter      },
+    { "glitterTone",  "shine tone",      &EngineParameters::glitterTone  },
+    { "time",         "scatter",         &EngineParameters::time         },
+    { "delayAmount",  "shimmer",         &EngineParameters::delayAmount  },
+    { "delayTone",    "shimmer tone",    &EngineParameters::delayTone    },
+    { "reverbAmount", "shadow",          &EngineParameters::reverbAmount },
+    { "reverbTone",   "shadow tone",     &EngineParameters::reverbTone   },
+    { "decay",        "decay",           &EngineParameters::decay        },
 }};
+
+/** The definition with this identifier, or null. */
+constexpr const ParameterDefinition* findParameter (std::string_view id) noexcept
+{
+    for (const auto& definition : parameterTable)
+        if (id == definition.id)
+            return &definition;
+
+    return nullptr;
+}
 
 inline constexpr int parameterVersionHint = 1;
 } // namespace lumenfold

@@ -1,5 +1,4 @@
-#include "Parameters.h"
-#include "ProcessorHelpers.h"
+#include "EngineHelpers.h"
 #include "reference/ReferenceEngine.h"
 
 #include <gtest/gtest.h>
@@ -7,26 +6,42 @@
 namespace
 {
 using namespace lumenfold::test;
+using lumenfold::Engine;
+using lumenfold::EchoStage;
 
-/** The engine and the reference model, listening to the same parameters. */
+/** The engine and the reference model, given the same settings. The model reacts to a change
+    at once; the engine, as in the plug-in, takes the values as they stand at the next block. */
 struct EngineAndReference
 {
-    OrvanelAudioProcessor processor;
-    ReferenceEngine reference { processor.valueTreeState };
+    Engine engine;
+    ReferenceEngine reference;
+    lumenfold::EngineParameters pending;
+    bool changed = false;
+
+    void set (Settings values)
+    {
+        pending = withValues (values, pending);
+        reference.setParameters (pending);
+        changed = true;
+    }
 
     void prepare (double sampleRate, int blockSize)
     {
-        processor.prepareToPlay (sampleRate, blockSize);
+        engine.setParameters (pending);
+        engine.prepare (sampleRate, blockSize, 2);
+        changed = false;
         reference.prepareToPlay (sampleRate, blockSize, 2);
     }
 
     /** Runs one block through both and reports whether they agree to the bit. */
     bool processAndCompare (const juce::AudioBuffer<float>& input)
     {
+        if (std::exchange (changed, false))
+            engine.setParameters (pending);
+
         auto engineOutput = input;
         auto referenceOutput = input;
-        juce::MidiBuffer midi;
-        processor.processBlock (engineOutput, midi);
+        processBlock (engine, engineOutput);
         reference.processBlock (referenceOutput);
         return identical (engineOutput, referenceOutput);
     }
@@ -73,7 +88,7 @@ TEST_P (EngineMatchesReference, BitForBitOverRandomSettingsAndBlockSizes)
         EngineAndReference pair;
 
         for (const auto& parameter : lumenfold::parameterTable)
-            setParameter (pair.processor, parameter.id, random.nextFloat());
+            pair.set ({ { parameter.id, random.nextFloat() } });
 
         const auto maximumBlock = 64 + random.nextInt (1000);
         pair.prepare (sampleRate, maximumBlock);
@@ -91,10 +106,10 @@ TEST_P (EngineMatchesReference, BitForBitOverRandomSettingsAndBlockSizes)
                     // engine keeps its counter below the period by design; that case has a
                     // test of its own.
                     if (juce::String (id) == "time"
-                        && pair.reference.getModCounter() >= OrvanelAudioProcessor::delaySamplesFor (value))
+                        && pair.reference.getModCounter() >= EchoStage::delaySamplesFor (value))
                         continue;
 
-                    setParameter (pair.processor, id, value);
+                    pair.set ({ { id, value } });
                 }
             }
 
@@ -110,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P (StandardRates, EngineMatchesReference, testing::Values
 TEST (ModulationCounter, StaysBelowThePeriodWithTheSamePhase)
 {
     EngineAndReference pair;
-    setParameters (pair.processor, { { "time", 1.0f }, { "delayAmount", 1.0f }, { "decay", 0.5f } });
+    pair.set ({ { "time", 1.0f }, { "delayAmount", 1.0f }, { "decay", 0.5f } });
     pair.prepare (48000.0, 500);
 
     juce::Random random (77);
@@ -121,13 +136,14 @@ TEST (ModulationCounter, StaysBelowThePeriodWithTheSamePhase)
 
     // The period drops far below the counter: the reference's counter keeps rising, the
     // engine's wraps, and both read the same phase.
-    setParameter (pair.processor, "time", 0.0f);
+    pair.set ({ { "time", 0.0f } });
 
     for (int block = 0; block < 20; ++block)
     {
         ASSERT_TRUE (pair.processAndCompare (noise (2, 500, 100 + block))) << block;
-        EXPECT_LT (pair.processor.getModCounter(), pair.processor.getDelaySamples());
-        EXPECT_EQ (pair.processor.getModCounter(), pair.reference.getModCounter() % pair.processor.getDelaySamples());
+        const auto& echo = pair.engine.getEcho();
+        EXPECT_LT (echo.getSweepPhase(), echo.getDelaySamples());
+        EXPECT_EQ (echo.getSweepPhase(), pair.reference.getModCounter() % echo.getDelaySamples());
     }
 
     EXPECT_GT (pair.reference.getModCounter(), 10000);
@@ -142,15 +158,15 @@ TEST_P (ReportedTail, CoversTheEchoesAndTheReverbDownToMinus90dB)
 {
     const auto [time, decay, sampleRate] = GetParam();
 
-    OrvanelAudioProcessor processor;
-    setParameters (processor, { { "amount", 1.0f }, { "glitter", 1.0f }, { "delayAmount", 1.0f },
-                                { "reverbAmount", 1.0f }, { "time", time }, { "decay", decay } });
-    processor.prepareToPlay (sampleRate, 1024);
+    const auto settings = withValues ({ { "amount", 1.0f }, { "glitter", 1.0f }, { "delayAmount", 1.0f },
+                                        { "reverbAmount", 1.0f }, { "time", time }, { "decay", decay } });
+    Engine engine (settings);
+    engine.prepare (sampleRate, 1024, 2);
 
-    const auto tail = processor.getTailLengthSeconds();
+    const auto tail = Engine::tailLengthSeconds (settings, sampleRate);
     const auto tailSamples = (int) std::ceil (tail * sampleRate);
     auto signal = impulse (2, tailSamples + (int) sampleRate, 0);
-    processInBlocks (processor, signal, 1024);
+    processInBlocks (engine, signal, 1024);
 
     int lastAudible = -1;
     for (int c = 0; c < 2; ++c)
@@ -175,19 +191,6 @@ INSTANTIATE_TEST_SUITE_P (Settings, ReportedTail,
                                      + "_at" + std::to_string ((int) p.sampleRate);
                           });
 
-TEST (ReportedTail, FollowsTimeAndDecay)
-{
-    OrvanelAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-
-    setParameters (processor, { { "time", 0.0f }, { "decay", 0.0f } });
-    const auto shortest = processor.getTailLengthSeconds();
-    setParameters (processor, { { "time", 1.0f }, { "decay", 1.0f } });
-    const auto longest = processor.getTailLengthSeconds();
-
-    EXPECT_GT (shortest, 0.0);
-    EXPECT_GT (longest, 5.0 * shortest);
-}
 class SilenceAfterTheTail : public testing::TestWithParam<float> {};
 
 /** Silence long enough for every stage but the reverb to come to rest, which the engine then
@@ -198,9 +201,9 @@ TEST_P (SilenceAfterTheTail, MatchesTheReferenceThroughRestAndBack)
     EngineAndReference pair;
 
     for (const auto& parameter : lumenfold::parameterTable)
-        setParameter (pair.processor, parameter.id, 0.5f);
+        pair.set ({ { parameter.id, 0.5f } });
 
-    setParameter (pair.processor, "decay", GetParam());
+    pair.set ({ { "decay", GetParam() } });
     pair.prepare (48000.0, blockSize);
     juce::AudioBuffer<float> silence (2, blockSize);
 
@@ -219,7 +222,7 @@ TEST_P (SilenceAfterTheTail, MatchesTheReferenceThroughRestAndBack)
 
     ASSERT_TRUE (secondsOf (0.5, makeNoise));
     ASSERT_TRUE (secondsOf (tailSeconds, makeSilence));
-    setParameter (pair.processor, "reverbTone", 0.8f);
+    pair.set ({ { "reverbTone", 0.8f } });
     ASSERT_TRUE (secondsOf (tailSeconds, makeSilence));
     ASSERT_TRUE (secondsOf (0.5, makeNoise));
     ASSERT_TRUE (secondsOf (0.5, makeSilence));

@@ -1,4 +1,4 @@
-#include "ProcessorHelpers.h"
+#include "EngineHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@ namespace
 {
 using namespace lumenfold::test;
 using lumenfold::BiquadCoefficients;
+using lumenfold::BandStage;
+using lumenfold::Engine;
 
 /** Magnitude of a normalised biquad at a frequency. */
 double magnitudeAt (const BiquadCoefficients& c, double frequency, double sampleRate)
@@ -18,26 +20,17 @@ double magnitudeAt (const BiquadCoefficients& c, double frequency, double sample
     return std::abs (numerator / denominator);
 }
 
-/** Lets a pending parameter reaction reach the engine without processing any audio. */
-void applyPendingChanges (OrvanelAudioProcessor& processor, int numChannels = 2)
-{
-    juce::AudioBuffer<float> empty (numChannels, 0);
-    juce::MidiBuffer midi;
-    processor.processBlock (empty, midi);
-}
-
 /** The delay stage's contribution: the output with the stage on, less the output with it off. */
 juce::AudioBuffer<float> delayContribution (double sampleRate, float time, float decay,
                                             const juce::AudioBuffer<float>& input, int blockSize = 512)
 {
     auto render = [&] (float delayAmount)
     {
-        OrvanelAudioProcessor processor;
-        silenceStages (processor);
-        setParameters (processor, { { "time", time }, { "decay", decay }, { "delayAmount", delayAmount } });
-        processor.prepareToPlay (sampleRate, blockSize);
+        Engine engine (withValues ({ { "time", time }, { "decay", decay }, { "delayAmount", delayAmount } },
+                                   withValues (silentStages)));
+        engine.prepare (sampleRate, blockSize, 2);
         auto signal = input;
-        processInBlocks (processor, signal, blockSize);
+        processInBlocks (engine, signal, blockSize);
         return signal;
     };
 
@@ -73,38 +66,33 @@ TEST (BandFrequencies, TableForTheBaseRangeAndTheToneShift)
 
     for (const auto& row : rows)
     {
-        OrvanelAudioProcessor processor;
-        setParameter (processor, "tone", row.tone);
-        processor.prepareToPlay (48000.0, 256);
+        Engine engine (withValues ({ { "tone", row.tone } }));
+        engine.prepare (48000.0, 256, 2);
 
         if (row.afterChange)
-        {
-            setParameter (processor, "glitter", 0.3f); // any parameter will do
-            applyPendingChanges (processor);
-        }
+            change (engine, { { "glitter", 0.3f } }); // any parameter will do
 
         for (int i = 0; i < 5; ++i)
-            EXPECT_NEAR (processor.getBandFrequencies()[(size_t) bands[i]], row.expected[i], 0.05f)
+            EXPECT_NEAR (engine.getBands().getCentres()[(size_t) bands[i]], row.expected[i], 0.05f)
                 << "tone " << row.tone << ", band " << bands[i];
     }
 }
 
 TEST (BandFrequencies, GeneratorRefusesNonPositiveInputAndWidensNarrowRanges)
 {
-    OrvanelAudioProcessor processor;
     std::array<float, 16> out;
     out.fill (-1.0f);
 
     for (auto [start, end, divisions] : { std::tuple { 0.0f, 8000.0f, 16 }, { 200.0f, -1.0f, 16 }, { 200.0f, 8000.0f, 0 } })
     {
         testing::internal::CaptureStderr();
-        processor.generateLogFrequencies (start, end, divisions, out.data());
+        BandStage::generateLogFrequencies (start, end, divisions, out.data());
         EXPECT_EQ (testing::internal::GetCapturedStderr(),
                    "Invalid input: start, end, and divisions should be positive non-zero values.\n");
         EXPECT_EQ (out[0], -1.0f);
     }
 
-    processor.generateLogFrequencies (500.0f, 600.0f, 4, out.data());
+    BandStage::generateLogFrequencies (500.0f, 600.0f, 4, out.data());
     EXPECT_FLOAT_EQ (out[0], 500.0f);
     EXPECT_NEAR (out[1], 543.9f, 0.05f);
     EXPECT_NEAR (out[2], 591.6f, 0.05f);
@@ -114,38 +102,38 @@ TEST (BandFrequencies, GeneratorRefusesNonPositiveInputAndWidensNarrowRanges)
 
 TEST (EngineSettings, DelayLengthFollowsTimeAndRoomSizeFollowsDecay)
 {
-    OrvanelAudioProcessor processor;
-    EXPECT_EQ (processor.getDelaySamples(), 100);
-    EXPECT_FLOAT_EQ (processor.getReverbParameters().roomSize, 0.25f);
-    EXPECT_EQ (processor.getReverbParameters().damping, 1.0f);
-    EXPECT_EQ (processor.getReverbParameters().wetLevel, 1.0f);
-    EXPECT_EQ (processor.getReverbParameters().dryLevel, 0.0f);
-    EXPECT_EQ (processor.getReverbParameters().width, 1.0f);
-    EXPECT_EQ (processor.getReverbParameters().freezeMode, 0.0f);
+    Engine engine;
+    const auto& reverb = engine.getShadow().getReverbParameters();
+    EXPECT_EQ (engine.getEcho().getDelaySamples(), 100);
+    EXPECT_FLOAT_EQ (reverb.roomSize, 0.25f);
+    EXPECT_EQ (reverb.damping, 1.0f);
+    EXPECT_EQ (reverb.wetLevel, 1.0f);
+    EXPECT_EQ (reverb.dryLevel, 0.0f);
+    EXPECT_EQ (reverb.width, 1.0f);
+    EXPECT_EQ (reverb.freezeMode, 0.0f);
 
-    processor.prepareToPlay (44100.0, 128);
+    engine.prepare (44100.0, 128, 2);
 
     for (auto [time, expected] : { std::pair { 0.0f, 100 }, { 0.5f, 2600 }, { 1.0f, 5100 }, { 0.37f, 1950 } })
     {
-        setParameters (processor, { { "time", time }, { "decay", time } });
-        applyPendingChanges (processor);
-        EXPECT_EQ (processor.getDelaySamples(), expected) << time;
-        EXPECT_FLOAT_EQ (processor.getReverbParameters().roomSize, time);
+        change (engine, { { "time", time }, { "decay", time } });
+        EXPECT_EQ (engine.getEcho().getDelaySamples(), expected) << time;
+        EXPECT_FLOAT_EQ (reverb.roomSize, time);
     }
 }
 
-TEST (EngineSettings, AChangeBeforePreparationReachesTheEngine)
+TEST (EngineSettings, AChangeBeforePreparationIsFollowedOncePrepared)
 {
-    OrvanelAudioProcessor processor;
-    setParameters (processor, { { "time", 1.0f }, { "decay", 0.8f }, { "glitterTone", 1.0f } });
-    EXPECT_EQ (processor.getDelaySamples(), 100); // the engine follows once it is prepared
+    Engine engine;
+    change (engine, { { "time", 1.0f }, { "decay", 0.8f }, { "glitterTone", 1.0f } });
+    EXPECT_EQ (engine.getEcho().getDelaySamples(), 100);
 
-    processor.prepareToPlay (48000.0, 64);
-    EXPECT_EQ (processor.getDelaySamples(), 5100);
-    EXPECT_FLOAT_EQ (processor.getReverbParameters().roomSize, 0.8f);
+    engine.prepare (48000.0, 64, 2);
+    EXPECT_EQ (engine.getEcho().getDelaySamples(), 5100);
+    EXPECT_FLOAT_EQ (engine.getShadow().getReverbParameters().roomSize, 0.8f);
 
     const auto expected = BiquadCoefficients::bandPass (48000.0, 9080.0f, 3.0f);
-    const auto& actual = processor.getGlitterToneFilter().getCoefficients();
+    const auto actual = engine.getShine().getToneCoefficients();
     EXPECT_EQ (actual.b0, expected.b0);
     EXPECT_EQ (actual.a1, expected.a1);
     EXPECT_EQ (actual.a2, expected.a2);
@@ -154,19 +142,19 @@ TEST (EngineSettings, AChangeBeforePreparationReachesTheEngine)
 TEST (EngineSettings, BandCascadesAreMirrorImages)
 {
     constexpr double rate = 48000.0;
-    OrvanelAudioProcessor processor;
-    processor.prepareToPlay (rate, 64);
+    Engine engine;
+    engine.prepare (rate, 64, 2);
+    const auto& bands = engine.getBands();
 
     for (auto [amount, gainDb] : { std::pair { 0.0f, 0.0 }, { 0.5f, 10.0 }, { 1.0f, 20.0 } })
     {
-        setParameter (processor, "amount", amount);
-        applyPendingChanges (processor);
+        change (engine, { { "amount", amount } });
 
         for (size_t band = 0; band < 16; ++band)
         {
-            const auto centre = processor.getBandFrequencies()[band];
-            const auto left = juce::Decibels::gainToDecibels (magnitudeAt (processor.getBandChainLeft()[band], centre, rate));
-            const auto right = juce::Decibels::gainToDecibels (magnitudeAt (processor.getBandChainRight()[band], centre, rate));
+            const auto centre = bands.getCentres()[band];
+            const auto left = juce::Decibels::gainToDecibels (magnitudeAt (bands.getCoefficients (0)[band], centre, rate));
+            const auto right = juce::Decibels::gainToDecibels (magnitudeAt (bands.getCoefficients (1)[band], centre, rate));
             const auto rightBoosts = band % 2 == 0;
 
             EXPECT_NEAR (right, rightBoosts ? gainDb : -gainDb, 0.01) << "amount " << amount << " band " << band;
@@ -180,19 +168,17 @@ TEST (SignalChain, SilentStagesLeaveExactlyTheBandedSignal)
 {
     constexpr double rate = 44100.0;
     constexpr int length = 2048;
-    OrvanelAudioProcessor processor;
-    silenceStages (processor);
-    setParameters (processor, { { "amount", 0.8f }, { "time", 0.3f }, { "decay", 0.9f } });
-    processor.prepareToPlay (rate, 256);
+    Engine engine (withValues ({ { "amount", 0.8f }, { "time", 0.3f }, { "decay", 0.9f } }, withValues (silentStages)));
+    engine.prepare (rate, 256, 2);
 
     auto signal = noise (2, length, 11);
     const auto input = signal;
-    processInBlocks (processor, signal, 256);
+    processInBlocks (engine, signal, 256);
 
     // The banded signal, from the framework's own filters at the engine's band centres.
     for (int channel = 0; channel < 2; ++channel)
     {
-        const auto& chain = channel == 0 ? processor.getBandChainLeft() : processor.getBandChainRight();
+        const auto& chain = engine.getBands().getCoefficients (channel);
         std::vector<juce::dsp::IIR::Filter<float>> filters;
 
         for (size_t band = 0; band < 16; ++band)
@@ -220,14 +206,12 @@ TEST (SignalChain, SilentStagesLeaveExactlyTheBandedSignal)
 
 TEST (SignalChain, NeutralBandsPassTheInputToRounding)
 {
-    OrvanelAudioProcessor processor;
-    silenceStages (processor);
-    setParameter (processor, "amount", 0.0f);
-    processor.prepareToPlay (48000.0, 512);
+    Engine engine (withValues ({ { "amount", 0.0f } }, withValues (silentStages)));
+    engine.prepare (48000.0, 512, 2);
 
     auto signal = noise (2, 4096, 5);
     const auto input = signal;
-    processInBlocks (processor, signal, 512);
+    processInBlocks (engine, signal, 512);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < signal.getNumSamples(); ++i)
@@ -265,7 +249,7 @@ TEST (SignalChain, EachFurtherEchoComesAPeriodLaterScaledByTheFeedback)
     EXPECT_EQ (firstNonZero (later, 0), impulseAt + 2 * period);
 
     // Each echo is the previous one times the feedback, seen through the modulator, whose
-    // phase on a fresh processor is the sample index modulo its period.
+    // phase on a fresh engine is the sample index modulo its period.
     auto modulation = [] (int n) { return std::sin (2.0 * juce::MathConstants<double>::pi * (n % modulationPeriod) / modulationPeriod); };
     int checked = 0;
 
@@ -285,26 +269,23 @@ TEST (SignalChain, EachFurtherEchoComesAPeriodLaterScaledByTheFeedback)
 
 TEST (SignalChain, DelayStageIsTheSameWhateverTheBlockSplit)
 {
-    OrvanelAudioProcessor reference;
-    setParameters (reference, { { "glitter", 0.0f }, { "delayAmount", 1.0f }, { "time", 0.21f },
-                                { "decay", 0.7f }, { "reverbAmount", 0.6f } });
-    reference.prepareToPlay (48000.0, 4096);
+    const auto settings = withValues ({ { "glitter", 0.0f }, { "delayAmount", 1.0f }, { "time", 0.21f },
+                                        { "decay", 0.7f }, { "reverbAmount", 0.6f } });
+    Engine reference (settings);
+    reference.prepare (48000.0, 4096, 2);
     auto whole = noise (2, 4096, 21);
     auto split = whole;
     processInBlocks (reference, whole, 4096);
 
-    OrvanelAudioProcessor processor;
-    setParameters (processor, { { "glitter", 0.0f }, { "delayAmount", 1.0f }, { "time", 0.21f },
-                                { "decay", 0.7f }, { "reverbAmount", 0.6f } });
-    processor.prepareToPlay (48000.0, 4096);
+    Engine engine (settings);
+    engine.prepare (48000.0, 4096, 2);
 
     juce::Random random (4);
-    juce::MidiBuffer midi;
     for (int start = 0; start < split.getNumSamples();)
     {
         const auto length = std::min (random.nextInt (400), split.getNumSamples() - start); // includes 0 and 1
         juce::AudioBuffer<float> block (split.getArrayOfWritePointers(), 2, start, length);
-        processor.processBlock (block, midi);
+        processBlock (engine, block);
         start += length;
     }
 
@@ -317,18 +298,16 @@ TEST (SignalChain, AnyParameterChangeEmptiesTheEchoes)
 
     auto render = [] (float delayAmount)
     {
-        OrvanelAudioProcessor processor;
-        silenceStages (processor);
-        setParameters (processor, { { "delayAmount", delayAmount }, { "decay", 0.9f } });
-        processor.prepareToPlay (48000.0, blockSize);
+        Engine engine (withValues ({ { "delayAmount", delayAmount }, { "decay", 0.9f } }, withValues (silentStages)));
+        engine.prepare (48000.0, blockSize, 2);
 
         auto before = noise (2, 8 * blockSize, 3);
-        processInBlocks (processor, before, blockSize);
+        processInBlocks (engine, before, blockSize);
 
         // Unrelated to the delay, and still the lines are emptied.
-        setParameter (processor, "reverbTone", 0.4f);
+        change (engine, { { "reverbTone", 0.4f } });
         auto after = noise (2, 4 * blockSize, 8);
-        processInBlocks (processor, after, blockSize);
+        processInBlocks (engine, after, blockSize);
         return std::pair { before, after };
     };
 
@@ -350,26 +329,24 @@ TEST (SignalChain, ZeroLengthBlockChangesNothing)
 {
     auto render = [] (bool withEmptyBlocks)
     {
-        OrvanelAudioProcessor processor;
-        setParameters (processor, { { "glitter", 0.5f }, { "delayAmount", 0.5f }, { "reverbAmount", 0.5f },
-                                    { "time", 0.1f }, { "decay", 0.6f } });
-        processor.prepareToPlay (48000.0, 128);
+        Engine engine (withValues ({ { "glitter", 0.5f }, { "delayAmount", 0.5f }, { "reverbAmount", 0.5f },
+                                     { "time", 0.1f }, { "decay", 0.6f } }));
+        engine.prepare (48000.0, 128, 2);
         auto signal = noise (2, 128 * 8, 2);
-        juce::MidiBuffer midi;
 
         for (int start = 0; start < signal.getNumSamples(); start += 128)
         {
             juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, 128);
-            processor.processBlock (block, midi);
+            processBlock (engine, block);
 
             if (withEmptyBlocks)
             {
                 juce::AudioBuffer<float> empty (signal.getArrayOfWritePointers(), 2, start, 0);
-                processor.processBlock (empty, midi);
+                processBlock (engine, empty);
             }
         }
 
-        return std::pair { signal, processor.getModCounter() };
+        return std::pair { signal, engine.getEcho().getSweepPhase() };
     };
 
     const auto [plain, plainCounter] = render (false);
@@ -380,24 +357,16 @@ TEST (SignalChain, ZeroLengthBlockChangesNothing)
 
 TEST (SignalChain, MonoBlocksGetTheLeftHandTreatment)
 {
-    const std::initializer_list<std::pair<const char*, float>> settings {
-        { "glitter", 0.7f }, { "delayAmount", 0.8f }, { "reverbAmount", 0.0f }, { "time", 0.05f }, { "decay", 0.5f }
-    };
+    const auto settings = withValues ({ { "glitter", 0.7f }, { "delayAmount", 0.8f }, { "reverbAmount", 0.0f },
+                                        { "time", 0.05f }, { "decay", 0.5f } });
 
-    OrvanelAudioProcessor stereo;
-    setParameters (stereo, settings);
-    stereo.prepareToPlay (48000.0, 256);
+    Engine stereo (settings);
+    stereo.prepare (48000.0, 256, 2);
     auto stereoSignal = noise (2, 2048, 17);
     processInBlocks (stereo, stereoSignal, 256);
 
-    OrvanelAudioProcessor mono;
-    juce::AudioProcessor::BusesLayout monoLayout;
-    monoLayout.inputBuses.add (juce::AudioChannelSet::mono());
-    monoLayout.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (mono.setBusesLayout (monoLayout));
-    setParameters (mono, settings);
-    mono.prepareToPlay (48000.0, 256);
-
+    Engine mono (settings);
+    mono.prepare (48000.0, 256, 1);
     auto monoSignal = noise (2, 2048, 17);
     monoSignal.setSize (1, 2048, true);
     processInBlocks (mono, monoSignal, 256);
@@ -406,7 +375,7 @@ TEST (SignalChain, MonoBlocksGetTheLeftHandTreatment)
         ASSERT_EQ (monoSignal.getSample (0, i), stereoSignal.getSample (0, i)) << i;
 
     // With the reverb in, the mono reverb runs and the output stays finite.
-    setParameter (mono, "reverbAmount", 1.0f);
+    change (mono, { { "reverbAmount", 1.0f } });
     auto more = noise (1, 2048, 18);
     processInBlocks (mono, more, 256);
     EXPECT_TRUE (allFinite (more));
@@ -416,13 +385,11 @@ TEST (SignalChain, LongerBlockThanAnnouncedIsProcessedInFull)
 {
     auto render = [] (int preparedBlockSize)
     {
-        OrvanelAudioProcessor processor;
-        setParameters (processor, { { "glitter", 0.6f }, { "delayAmount", 0.5f }, { "reverbAmount", 0.5f },
-                                    { "time", 0.02f }, { "decay", 0.7f } });
-        processor.prepareToPlay (48000.0, preparedBlockSize);
+        Engine engine (withValues ({ { "glitter", 0.6f }, { "delayAmount", 0.5f }, { "reverbAmount", 0.5f },
+                                     { "time", 0.02f }, { "decay", 0.7f } }));
+        engine.prepare (48000.0, preparedBlockSize, 2);
         auto signal = noise (2, 3000, 6);
-        juce::MidiBuffer midi;
-        processor.processBlock (signal, midi);
+        processBlock (engine, signal);
         return signal;
     };
 
@@ -433,20 +400,19 @@ TEST (SignalChain, FiniteAndStableAtOddLowSampleRates)
 {
     for (double rate : { 1234.5678, 8000.0, 22050.0 })
     {
-        OrvanelAudioProcessor processor;
-        setParameters (processor, { { "amount", 1.0f }, { "tone", 1.0f }, { "glitter", 1.0f }, { "glitterTone", 1.0f },
-                                    { "delayAmount", 1.0f }, { "delayTone", 1.0f }, { "reverbAmount", 1.0f },
-                                    { "reverbTone", 1.0f }, { "time", 0.0f }, { "decay", 1.0f } });
-        processor.prepareToPlay (rate, 512);
-        setParameter (processor, "time", 0.01f);
+        Engine engine (withValues ({ { "amount", 1.0f }, { "tone", 1.0f }, { "glitter", 1.0f }, { "glitterTone", 1.0f },
+                                     { "delayAmount", 1.0f }, { "delayTone", 1.0f }, { "reverbAmount", 1.0f },
+                                     { "reverbTone", 1.0f }, { "time", 0.0f }, { "decay", 1.0f } }));
+        engine.prepare (rate, 512, 2);
+        change (engine, { { "time", 0.01f } });
 
         auto signal = noise (2, 48000, 9);
-        processInBlocks (processor, signal, 512);
+        processInBlocks (engine, signal, 512);
         EXPECT_TRUE (allFinite (signal)) << rate;
 
         auto silence = juce::AudioBuffer<float> (2, 48000);
         silence.clear();
-        processInBlocks (processor, silence, 512);
+        processInBlocks (engine, silence, 512);
         EXPECT_LT (silence.getMagnitude (0, 48000), 100.0f) << rate;
     }
 }
@@ -454,28 +420,53 @@ TEST (SignalChain, FiniteAndStableAtOddLowSampleRates)
 TEST (SignalChain, TheNyquistLimitLeavesStandardRatesAlone)
 {
     // Every centre lies below half of 44.1 kHz, so the coefficients are the plain designs.
-    OrvanelAudioProcessor processor;
-    setParameters (processor, { { "tone", 1.0f }, { "glitterTone", 1.0f }, { "delayTone", 1.0f }, { "reverbTone", 1.0f } });
-    processor.prepareToPlay (44100.0, 64);
-    setParameter (processor, "amount", 1.0f);
-    applyPendingChanges (processor);
+    Engine engine (withValues ({ { "tone", 1.0f }, { "glitterTone", 1.0f }, { "delayTone", 1.0f }, { "reverbTone", 1.0f } }));
+    engine.prepare (44100.0, 64, 2);
+    change (engine, { { "amount", 1.0f } });
 
     auto same = [] (const BiquadCoefficients& a, const BiquadCoefficients& b)
     {
         return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
     };
 
+    const auto& bands = engine.getBands();
+
     for (size_t band = 0; band < 16; ++band)
     {
-        const auto centre = processor.getBandFrequencies()[band];
+        const auto centre = bands.getCentres()[band];
         const auto boost = BiquadCoefficients::peak (44100.0, centre, 5.0f, 10.0f);
         const auto cut = BiquadCoefficients::peak (44100.0, centre, 5.0f, 0.1f);
-        EXPECT_TRUE (same (processor.getBandChainRight()[band], band % 2 == 0 ? boost : cut)) << band;
-        EXPECT_TRUE (same (processor.getBandChainLeft()[band], band % 2 == 0 ? cut : boost)) << band;
+        EXPECT_TRUE (same (bands.getCoefficients (1)[band], band % 2 == 0 ? boost : cut)) << band;
+        EXPECT_TRUE (same (bands.getCoefficients (0)[band], band % 2 == 0 ? cut : boost)) << band;
     }
 
-    EXPECT_TRUE (same (processor.getGlitterToneFilter().getCoefficients(), BiquadCoefficients::bandPass (44100.0, 9080.0f, 3.0f)));
-    EXPECT_TRUE (same (processor.getDelayToneFilter().getCoefficients(), BiquadCoefficients::bandPass (44100.0, 10400.0f, 3.0f)));
-    EXPECT_TRUE (same (processor.getReverbToneFilter().getCoefficients(), BiquadCoefficients::bandPass (44100.0, 8200.0f, 3.0f)));
+    EXPECT_TRUE (same (engine.getShine().getToneCoefficients(), BiquadCoefficients::bandPass (44100.0, 9080.0f, 3.0f)));
+    EXPECT_TRUE (same (engine.getEcho().getToneCoefficients(), BiquadCoefficients::bandPass (44100.0, 10400.0f, 3.0f)));
+    EXPECT_TRUE (same (engine.getShadow().getToneCoefficients(), BiquadCoefficients::bandPass (44100.0, 8200.0f, 3.0f)));
+}
+
+TEST (EngineReset, StartsOverAsIfFreshlyPrepared)
+{
+    const auto settings = withValues ({ { "glitter", 0.5f }, { "delayAmount", 0.7f }, { "reverbAmount", 0.6f },
+                                        { "time", 0.03f }, { "decay", 0.8f } });
+    auto render = [&] (Engine& engine)
+    {
+        auto signal = noise (2, 4096, 31);
+        processInBlocks (engine, signal, 512);
+        return signal;
+    };
+
+    Engine fresh (settings);
+    fresh.prepare (48000.0, 512, 2);
+    const auto expected = render (fresh);
+
+    Engine used (settings);
+    used.prepare (48000.0, 512, 2);
+    auto before = noise (2, 3333, 32);
+    processInBlocks (used, before, 512);
+    ASSERT_FALSE (used.getShadow().isAtRest());
+    used.reset();
+
+    EXPECT_TRUE (identical (render (used), expected));
 }
 } // namespace

@@ -1,10 +1,13 @@
-#include "PluginProcessor.h"
+#include "EngineHelpers.h"
 #include "Parameters.h"
+#include "PluginProcessor.h"
+#include "ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using namespace lumenfold::test;
 using Set = juce::AudioChannelSet;
 
 TEST (ProcessorShell, FixedAnswers)
@@ -148,4 +151,104 @@ TEST (Parameters, ValueTextHasTwoDecimalsAndTypedTextIsRead)
     EXPECT_FLOAT_EQ (amount->getValueForText ("0.37"), 0.37f);
 }
 
+//==============================================================================
+struct GlueCase { const char* name; Set layout; };
+
+class ProcessorGlue : public testing::TestWithParam<GlueCase> {};
+
+/** Whatever the host does with the parameters (before preparation, between blocks, several at
+    once, there and back again within one block), the processor's output is the engine's, to
+    the bit, for the values as they stand at the start of each block. */
+TEST_P (ProcessorGlue, HandsEachBlocksValuesToTheEngine)
+{
+    const auto layout = GetParam().layout;
+    const auto numChannels = layout.size();
+    constexpr int blockSize = 256;
+
+    OrvanelAudioProcessor processor;
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (layout);
+    buses.outputBuses.add (layout);
+    ASSERT_TRUE (processor.setBusesLayout (buses));
+
+    // What the engine should follow: the values at the start of each block, taken afresh after
+    // any change of value (the framework tells of a value set to what it already was only once).
+    auto values = withValues ({});
+    bool changed = false;
+
+    for (const auto& definition : lumenfold::parameterTable)
+        setParameter (processor, definition.id, definition.defaultValue());
+
+    // ...and the values as the parameters keep them (on their 0.01 grid).
+    auto set = [&] (const char* id, float value)
+    {
+        const auto& kept = *processor.valueTreeState.getRawParameterValue (id);
+        const auto before = kept.load();
+        setParameter (processor, id, value);
+        changed = changed || kept.load() != before;
+        values = withValues ({ { id, kept.load() } }, values);
+    };
+
+    set ("delayAmount", 0.6f);
+    set ("reverbAmount", 0.5f);
+    set ("time", 0.02f);
+    lumenfold::Engine engine (values);
+    processor.prepareToPlay (48000.0, blockSize);
+    engine.prepare (48000.0, blockSize, numChannels);
+    changed = false;
+
+    juce::Random random (5);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        if (block % 7 == 3)
+        {
+            const auto value = (float) random.nextInt (101) / 100.0f;
+            set (lumenfold::parameterTable[(size_t) random.nextInt (10)].id, value);
+            set ("glitter", value);
+        }
+        else if (block % 7 == 5)
+        {
+            // A change undone before the block still empties the echoes, as any change does.
+            const auto time = values.time;
+            set ("time", time > 0.5f ? 0.0f : 1.0f);
+            set ("time", time);
+        }
+
+        if (std::exchange (changed, false))
+            engine.setParameters (values);
+
+        juce::AudioBuffer<float> input (numChannels, blockSize);
+        input.clear();
+
+        if (block % 50 < 40)
+            input = noise (numChannels, blockSize, block);
+
+        auto fromProcessor = input;
+        auto fromEngine = input;
+        processor.processBlock (fromProcessor, midi);
+        processBlock (engine, fromEngine);
+        ASSERT_TRUE (identical (fromProcessor, fromEngine)) << "block " << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, ProcessorGlue,
+                          testing::Values (GlueCase { "stereo", Set::stereo() }, GlueCase { "mono", Set::mono() }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST (ReportedTail, FollowsTimeAndDecay)
+{
+    OrvanelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    lumenfold::test::setParameters (processor, { { "time", 0.0f }, { "decay", 0.0f } });
+    const auto shortest = processor.getTailLengthSeconds();
+    lumenfold::test::setParameters (processor, { { "time", 1.0f }, { "decay", 1.0f } });
+    const auto longest = processor.getTailLengthSeconds();
+
+    EXPECT_GT (shortest, 0.0);
+    EXPECT_GT (longest, 5.0 * shortest);
+    EXPECT_EQ (longest, lumenfold::Engine::tailLengthSeconds (withValues ({ { "time", 1.0f }, { "decay", 1.0f } }), 48000.0));
+}
 } // namespace

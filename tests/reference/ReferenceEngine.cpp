@@ -1,7 +1,5 @@
 #include "ReferenceEngine.h"
 
-#include "Parameters.h"
-
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -31,12 +29,9 @@ void processWholeBuffer (juce::dsp::ProcessorChain<juce::dsp::ProcessorDuplicato
 }
 } // namespace
 
-ReferenceEngine::ReferenceEngine (juce::AudioProcessorValueTreeState& parameterTree)
-    : state (parameterTree)
+ReferenceEngine::ReferenceEngine (const EngineParameters& initialParameters)
+    : parameters (initialParameters)
 {
-    for (const auto& parameter : lumenfold::parameterTable)
-        state.addParameterListener (parameter.id, this);
-
     delaySamples = (int) ((float) delayTimeScale * value ("time") + 100.0f);
     setMaximumDelay (delayLineLeft, delaySamples);
     setMaximumDelay (delayLineRight, delaySamples);
@@ -48,12 +43,6 @@ ReferenceEngine::ReferenceEngine (juce::AudioProcessorValueTreeState& parameterT
     reverbParams.width = 1.0f;
     reverbParams.freezeMode = 0.0f;
     reverb.setParameters (reverbParams);
-}
-
-ReferenceEngine::~ReferenceEngine()
-{
-    for (const auto& parameter : lumenfold::parameterTable)
-        state.removeParameterListener (parameter.id, this);
 }
 
 void ReferenceEngine::setMaximumDelay (DelayLine& line, int maximumDelay)
@@ -136,8 +125,10 @@ void ReferenceEngine::prepareToPlay (double newSampleRate, int samplesPerBlock, 
     glitterToneFilter.prepare (processSpec);
 }
 
-void ReferenceEngine::parameterChanged (const juce::String&, float)
+void ReferenceEngine::setParameters (const EngineParameters& newParameters)
 {
+    parameters = newParameters;
+
     float t = value ("tone");
     float s = value ("time");
 

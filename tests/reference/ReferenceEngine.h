@@ -3,23 +3,26 @@
 /*  A deliberately plain rendering of the effect: the framework's DSP objects used as they
     come, fresh working buffers every block, every step in the order and the precision of the
     signal chain as it was first designed (a counter that keeps rising, the delay line's own
-    interpolation, the framework's reverb), parameter reactions applied in place on the
-    changing thread. It shares no DSP code
+    interpolation, the framework's reverb), every parameter change reacted to at once and every
+    value looked up by its identifier. It shares no DSP code
     with the plug-in and exists only to check the plug-in's engine against it.
 */
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "Parameters.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
 namespace lumenfold::test
 {
-class ReferenceEngine : private juce::AudioProcessorValueTreeState::Listener
+class ReferenceEngine
 {
 public:
-    explicit ReferenceEngine (juce::AudioProcessorValueTreeState& parameterTree);
-    ~ReferenceEngine() override;
+    explicit ReferenceEngine (const EngineParameters& initialParameters = {});
+
+    /** Takes new values and reacts to them at once, as to a change of any parameter. */
+    void setParameters (const EngineParameters& newParameters);
 
     void prepareToPlay (double sampleRate, int samplesPerBlock, int numChannels);
     void processBlock (juce::AudioBuffer<float>& buffer);
@@ -36,14 +39,12 @@ private:
     using ToneFilter = juce::dsp::ProcessorChain<FilterBand>;
     using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
 
-    void parameterChanged (const juce::String&, float) override;
-
-    float value (const char* id) const { return state.getRawParameterValue (id)->load(); }
+    float value (const char* id) const { return parameters.*(findParameter (id)->setting); }
     void generateLogFrequencies (float start, float end, int divisions, float* out);
     void updateBandFilters();
     void setMaximumDelay (DelayLine& line, int maximumDelay);
 
-    juce::AudioProcessorValueTreeState& state;
+    EngineParameters parameters;
     double sampleRate = 0.0;
 
     int delaySamples = 0;

@@ -24,12 +24,6 @@ inline void setParameters (OrvanelAudioProcessor& processor,
         setParameter (processor, id, value);
 }
 
-/** Only the dry, banded signal: the three parallel stages silent. */
-inline void silenceStages (OrvanelAudioProcessor& processor)
-{
-    setParameters (processor, { { "glitter", 0.0f }, { "delayAmount", 0.0f }, { "reverbAmount", 0.0f } });
-}
-
 /** Runs a whole signal through the processor in blocks of the given size. */
 inline void processInBlocks (OrvanelAudioProcessor& processor, juce::AudioBuffer<float>& signal, int blockSize)
 {

@@ -104,6 +104,21 @@ public:
         wetGain2.reset (sampleRate, smoothTime);
     }
 
+    /** Empties every buffer and damping state, as the framework's reset does; allocates nothing. */
+    void reset() noexcept
+    {
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            combLast[channel].fill (0.0f);
+
+            for (auto& buffer : combBuffers[channel])
+                buffer.clear();
+
+            for (auto& buffer : allPassBuffers[channel])
+                buffer.clear();
+        }
+    }
+
     void processStereo (float* left, float* right, int numSamples) noexcept
     {
         process<2> (left, right, numSamples);
@@ -150,8 +165,10 @@ private:
                 samples.assign ((size_t) newSize, 0.0f);
             }
 
-            std::fill (samples.begin(), samples.end(), 0.0f);
+            clear();
         }
+
+        void clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
 
         /** Samples left before the position wraps round. */
         size_t remaining() const noexcept { return samples.size() - index; }

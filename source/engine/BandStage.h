@@ -1,0 +1,53 @@
+#pragma once
+
+#include "EngineParameters.h"
+#include "dsp/Biquad.h"
+
+#include <array>
+
+namespace lumenfold
+{
+/** The first stage: sixteen peak filters per channel, the left channel's boosts where the
+    right's cut and the other way round. Its output is both the dry signal and every parallel
+    stage's input. */
+class BandStage
+{
+public:
+    static constexpr int numBands = (int) StereoBandCascade::numSections;
+    using Coefficients = StereoBandCascade::Coefficients;
+    using Centres = std::array<float, (size_t) numBands>;
+
+    /** Centres over the base range (the tone shift follows with the first change), coefficients
+        for the amount, and empty filters. */
+    void prepare (double sampleRate, const EngineParameters& parameters) noexcept;
+
+    /** Centres shifted by the tone, coefficients for the amount; the filters keep their state. */
+    void setParameters (const EngineParameters& parameters) noexcept;
+
+    /** Filters in place; right is null for a single channel. */
+    void process (float* left, float* right, int numSamples) noexcept { cascade.process (left, right, numSamples); }
+
+    void reset() noexcept                     { cascade.reset(); }
+    void snapToZero() noexcept                { cascade.snapToZero(); }
+    bool isAtRest() const noexcept            { return cascade.isAtRest(); }
+
+    const Centres& getCentres() const noexcept { return centres; }
+    const Coefficients& getCoefficients (int channel) const noexcept { return channel == 0 ? leftChain : rightChain; }
+
+    /** Fills out[0 .. divisions) with frequencies spaced geometrically from start towards
+        max (end, start + 200), stopping one step short of it. Complains on stderr, and writes
+        nothing, when an argument is not positive. */
+    static void generateLogFrequencies (float start, float end, int divisions, float* out);
+
+private:
+    void updateCoefficients (float amount) noexcept;
+
+    static constexpr float rangeStart = 200.0f, rangeEnd = 8000.0f;
+    static constexpr float q = 5.0f, gainBase = 10.0f;
+
+    double sampleRate = 0.0;
+    Centres centres { 350, 400, 450, 500, 550, 600, 700, 800, 900, 1000, 1200, 1400, 1600, 1800, 2000, 3000 };
+    Coefficients leftChain {}, rightChain {};
+    StereoBandCascade cascade;
+};
+} // namespace lumenfold

@@ -1,0 +1,82 @@
+#include "EchoStage.h"
+#include "ToneBandPass.h"
+
+namespace lumenfold
+{
+EchoStage::EchoStage (const EngineParameters& parameters)
+{
+    // Everything the audio thread may touch is allocated up front, so that a change of time
+    // never allocates.
+    const auto longestDelay = delaySamplesFor (1.0f);
+    lineLeft.allocate (longestDelay);
+    lineRight.allocate (longestDelay);
+    sweep.allocate (longestDelay);
+    setLength (delaySamplesFor (parameters.time));
+}
+
+void EchoStage::prepare (double newSampleRate, int maximumBlockSize, const EngineParameters& parameters)
+{
+    sampleRate = newSampleRate;
+    signal.allocate (maximumBlockSize);
+    setParameters (parameters);
+    toneFilter.reset();
+}
+
+void EchoStage::setParameters (const EngineParameters& parameters) noexcept
+{
+    setLength (delaySamplesFor (parameters.time));
+    toneFilter.setCoefficients (toneBandPass (sampleRate, parameters.delayTone, toneLowest, toneRange));
+    feedback = parameters.decay * feedbackScale;
+    gain = parameters.delayAmount * 6.0f;
+}
+
+void EchoStage::setLength (int newDelaySamples) noexcept
+{
+    // Resizing always empties both lines. The sweep keeps its phase: the counter stays below the
+    // period by taking the remainder that the phase would be read from anyway.
+    delaySamples = newDelaySamples;
+    lineLeft.setMaximumDelayInSamples (delaySamples);
+    lineRight.setMaximumDelayInSamples (delaySamples);
+    sweep.setPeriod (delaySamples);
+    sweepPhase %= delaySamples;
+}
+
+void EchoStage::reset() noexcept
+{
+    toneFilter.reset();
+    lineLeft.clear();
+    lineRight.clear();
+    sweepPhase = 0;
+}
+
+void EchoStage::skipSilence (int numSamples) noexcept
+{
+    if (numSamples > 0)
+        sweepPhase = (int) (((juce::int64) sweepPhase + numSamples) % delaySamples);
+}
+
+void EchoStage::runLines (int numSamples) noexcept
+{
+    auto* left = signal.left();
+    auto* right = signal.right();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto echoLeft = lineLeft.pop();
+        lineLeft.push (echoLeft * feedback + left[i]);
+
+        const auto phase = sweepPhase;
+        sweep.prepare (phase);
+        left[i] = sweep.left (phase) * echoLeft;
+
+        if (right != nullptr)
+        {
+            const auto echoRight = lineRight.pop();
+            lineRight.push (echoRight * feedback + right[i]);
+            right[i] = sweep.right (phase) * echoRight;
+        }
+
+        sweepPhase = phase + 1 == delaySamples ? 0 : phase + 1;
+    }
+}
+} // namespace lumenfold

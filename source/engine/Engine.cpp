@@ -1,0 +1,179 @@
+#include "Engine.h"
+#include "dsp/Silence.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumenfold
+{
+namespace
+{
+bool isSilent (const float* left, const float* right, int numSamples) noexcept
+{
+    return allZeroBits (left, (size_t) numSamples) && (right == nullptr || allZeroBits (right, (size_t) numSamples));
+}
+} // namespace
+
+Engine::Engine (const EngineParameters& initialParameters)
+    : parameters (initialParameters), echo (initialParameters), shadow (initialParameters)
+{
+}
+
+void Engine::prepare (double newSampleRate, int newMaximumBlockSize, int newNumChannels)
+{
+    sampleRate = newSampleRate;
+    maximumBlockSize = std::max (newMaximumBlockSize, 1);
+    numChannels = std::clamp (newNumChannels, 1, 2);
+    rest = Rest::busy;
+
+    bands.prepare (sampleRate, parameters);
+    shine.prepare (sampleRate, maximumBlockSize, parameters);
+    echo.prepare (sampleRate, maximumBlockSize, parameters);
+    shadow.prepare (sampleRate, maximumBlockSize, parameters);
+}
+
+void Engine::setParameters (const EngineParameters& newParameters) noexcept
+{
+    parameters = newParameters;
+
+    if (! isPrepared())
+        return;
+
+    bands.setParameters (parameters);
+    shine.setParameters (parameters);
+    echo.setParameters (parameters);
+    shadow.setParameters (parameters);
+    rest = Rest::busy;   // the reverb may be gliding to its new room size
+}
+
+void Engine::reset() noexcept
+{
+    bands.reset();
+    shine.reset();
+    echo.reset();
+    shadow.reset();
+    rest = Rest::busy;
+}
+
+void Engine::process (float* left, float* right, int numSamples) noexcept
+{
+    if (! isPrepared())
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    if (numChannels < 2)
+        right = nullptr;
+
+    const auto inputIsSilent = isSilent (left, right, numSamples);
+
+    if (inputIsSilent && rest != Rest::busy)
+    {
+        processSilence (left, right, numSamples);
+        return;
+    }
+
+    // A block longer than the prepared size is worked through in sections of that size; every
+    // stage carries its state across sections, so the result is the same as for one long block.
+    for (int offset = 0; offset < numSamples; offset += maximumBlockSize)
+    {
+        const auto sectionLength = std::min (maximumBlockSize, numSamples - offset);
+        processSection (left + offset, right != nullptr ? right + offset : nullptr, offset, sectionLength);
+    }
+
+    snapToZero();
+
+    // Only a silent block can have left the states at zero; they are looked at only then.
+    if (! inputIsSilent || numSamples == 0 || ! stagesBeforeTheShadowAreAtRest())
+        rest = Rest::busy;
+    else
+        rest = shadow.isAtRest() ? Rest::all : Rest::shadowRinging;
+}
+
+void Engine::processSection (float* left, float* right, int blockPosition, int numSamples) noexcept
+{
+    // The block becomes the banded signal: the dry part and every parallel stage's input.
+    bands.process (left, right, numSamples);
+
+    shine.takeInput (left, right, numSamples);
+    echo.takeInput (left, right, numSamples);
+
+    // The two tone filters run in one pass, so that each one's chain of dependent arithmetic
+    // overlaps the other's.
+    auto& shineSignal = shine.getSignal();
+    auto& echoSignal = echo.getSignal();
+    ToneFilter::processTogether (shine.getToneFilter(), shineSignal.left(), shineSignal.right(),
+                                 echo.getToneFilter(), echoSignal.left(), echoSignal.right(), numSamples);
+
+    shine.shape (blockPosition, numSamples);
+    echo.runLines (numSamples);
+    shadow.process (left, right, numSamples);
+
+    shine.addTo (left, right, numSamples);
+    shadow.addTo (left, right, numSamples);
+    echo.addTo (left, right, numSamples);
+}
+
+void Engine::processSilence (float* left, float* right, int numSamples) noexcept
+{
+    // Silence into stages whose states are all zero gives silence out and leaves the states at
+    // zero: all that moves on is the echo sweep's phase, and the reverb if it still rings.
+    echo.skipSilence (numSamples);
+
+    if (rest != Rest::shadowRinging)
+        return;
+
+    for (int offset = 0; offset < numSamples; offset += maximumBlockSize)
+    {
+        const auto sectionLength = std::min (maximumBlockSize, numSamples - offset);
+        auto* sectionRight = right != nullptr ? right + offset : nullptr;
+        shadow.processSilence (right != nullptr, sectionLength);
+        shadow.addTo (left + offset, sectionRight, sectionLength);
+    }
+
+    shadow.snapToZero();
+
+    // The reverb's buffers are looked at only once its output has fallen silent too.
+    if (isSilent (left, right, numSamples) && shadow.isAtRest())
+        rest = Rest::all;
+}
+
+void Engine::snapToZero() noexcept
+{
+    // Like the framework's filters, the filter states are snapped to zero once per block.
+    bands.snapToZero();
+    shine.snapToZero();
+    echo.snapToZero();
+    shadow.snapToZero();
+}
+
+bool Engine::stagesBeforeTheShadowAreAtRest() const noexcept
+{
+    return bands.isAtRest() && shine.isAtRest() && echo.isAtRest();
+}
+
+double Engine::tailLengthSeconds (const EngineParameters& settings, double rate) noexcept
+{
+    constexpr double silence = 3.16e-5;
+    constexpr double loudestEcho = 60.0;    // up to +20 dB from the bands, times the echo gain of 6
+    constexpr double loudestReverb = 20.0;  // up to +20 dB from the bands, times the reverb gain of 2
+    constexpr double margin = 0.1;
+
+    const auto decay = (double) std::clamp (settings.decay, 0.0f, 1.0f);
+    const auto time = std::clamp (settings.time, 0.0f, 1.0f);
+
+    const auto echoPeriod = (EchoStage::delaySamplesFor (time) + 2) / rate;
+    const auto feedback = decay * EchoStage::feedbackScale;
+    const auto echoes = feedback > 0.0 ? std::ceil (std::log (silence / loudestEcho) / std::log (feedback)) : 1.0;
+
+    // The reverb's longest comb (1640 samples at 44.1 kHz, scaled with the rate) loses
+    // 0.28 * room size + 0.7 of its level per round trip at low frequencies.
+    constexpr double longestCombSeconds = 1640.0 / 44100.0;
+    const auto roundTripGain = decay * 0.28 + 0.7;
+    const auto roundTrips = std::ceil (std::log (silence / loudestReverb) / std::log (roundTripGain));
+
+    return std::max (echoes * echoPeriod, roundTrips * longestCombSeconds) + margin;
+}
+} // namespace lumenfold

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "BandStage.h"
+#include "EchoStage.h"
+#include "EngineParameters.h"
+#include "ShadowStage.h"
+#include "ShineStage.h"
+
+namespace lumenfold
+{
+/** The effect, one or two channels: the bands, then shine, echo and shadow side by side on the
+    banded signal, added to it.
+
+    Everything is allocated in the constructor and in prepare; setParameters, process and reset
+    allocate nothing, lock nothing and never wait, so all three may run on the audio thread. The
+    engine itself is not thread-safe: its owner hands it new settings on the audio thread. */
+class Engine
+{
+public:
+    explicit Engine (const EngineParameters& initialParameters = {});
+
+    /** numChannels is 1 or 2: whether process gets a right channel. Blocks may be of any
+        length; longer ones than the prepared maximum are worked through in sections. */
+    void prepare (double sampleRate, int maximumBlockSize, int numChannels);
+
+    /** Follows new settings. Before the first prepare they are only kept, for prepare to use. */
+    void setParameters (const EngineParameters& newParameters) noexcept;
+    const EngineParameters& getParameters() const noexcept { return parameters; }
+
+    bool isPrepared() const noexcept     { return sampleRate > 0.0; }
+    int getNumChannels() const noexcept  { return numChannels; }
+
+    /** Processes in place; right is null for a single channel. Does nothing until prepared. */
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    /** Empties every stage and restarts the echo sweep, as if freshly prepared. */
+    void reset() noexcept;
+
+    /** How long the echoes and the reverb take, at their loudest, to fall below -90 dB after the
+        input stops: hosts keep rendering that long after the last note. */
+    static double tailLengthSeconds (const EngineParameters& parameters, double sampleRate) noexcept;
+
+    const BandStage& getBands() const noexcept    { return bands; }
+    const ShineStage& getShine() const noexcept   { return shine; }
+    const EchoStage& getEcho() const noexcept     { return echo; }
+    const ShadowStage& getShadow() const noexcept { return shadow; }
+
+private:
+    void processSection (float* left, float* right, int blockPosition, int numSamples) noexcept;
+    void processSilence (float* left, float* right, int numSamples) noexcept;
+    void snapToZero() noexcept;
+    bool stagesBeforeTheShadowAreAtRest() const noexcept;
+
+    EngineParameters parameters;
+    double sampleRate = 0.0;
+    int maximumBlockSize = 0, numChannels = 2;
+
+    BandStage bands;
+    ShineStage shine;
+    EchoStage echo;
+    ShadowStage shadow;
+
+    // How much of the engine has come to rest, every state exactly zero, after silence. Silence
+    // into such stages gives silence out, so they are skipped. The reverb, like the framework's,
+    // does not come to rest once it has heard sound: its combs keep circulating values near
+    // 2^-27 (its anti-denormal step rounds them to that grid), about -170 dBFS.
+    enum class Rest { busy, shadowRinging, all };
+    Rest rest = Rest::busy;
+};
+} // namespace lumenfold
