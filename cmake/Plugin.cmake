@@ -94,3 +94,29 @@ else()
     set_property(TARGET lumenfold_VST3 APPEND PROPERTY
         LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
 endif()
+
+# --- LV2: the description completed, and only the LV2 entry points exported -----------------
+if(TARGET lumenfold_LV2)
+    target_link_options(lumenfold_LV2 PRIVATE
+        "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/source/lv2/exports.map")
+    set_property(TARGET lumenfold_LV2 APPEND PROPERTY
+        LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/lv2/exports.map")
+
+    # The factory presets, each holding the state the module itself would store.
+    add_executable(lumenfold_lv2_presets tools/presets/MakeLv2Presets.cpp)
+    target_include_directories(lumenfold_lv2_presets PRIVATE
+        $<TARGET_PROPERTY:lumenfold,INCLUDE_DIRECTORIES> tools/presets)
+    target_link_libraries(lumenfold_lv2_presets PRIVATE lumenfold lumenfold_juce)
+    add_dependencies(lumenfold_LV2 lumenfold_lv2_presets)
+    set_property(TARGET lumenfold_LV2 APPEND PROPERTY LINK_DEPENDS "${LUMENFOLD_PRESET_TABLE}")
+
+    # Runs after the framework's own step that writes the description.
+    set(_lumenfold_preset_lines "${CMAKE_CURRENT_BINARY_DIR}/lv2-preset-manifest.ttl")
+    add_custom_command(TARGET lumenfold_LV2 POST_BUILD
+        COMMAND lumenfold_lv2_presets "${LUMENFOLD_PRESET_TABLE}" "$<TARGET_FILE_DIR:lumenfold_LV2>"
+                "${LUMENFOLD_WEBSITE}/plugins/lumenfold" "${_lumenfold_preset_lines}"
+        COMMAND "${CMAKE_COMMAND}" -D "BUNDLE=$<TARGET_FILE_DIR:lumenfold_LV2>" -D "PRESET_LINES=${_lumenfold_preset_lines}"
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/lv2/CompleteTurtle.cmake"
+        VERBATIM)
+endif()
+

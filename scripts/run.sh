@@ -14,9 +14,13 @@ lv2_target="$HOME/.lv2"
 output="${LUMENFOLD_OUTPUT_DIR:-$root/out}"
 mkdir -p "$vst3_target" "$lv2_target" "$output"
 
+presets_target="$vst3_target/presets/quillmar/lumenfold"
+mkdir -p "$presets_target"
+
 rm -rf "$vst3_target/lumenfold.vst3" "$lv2_target/lumenfold.lv2"
 cp -R "$artefacts/VST3/lumenfold.vst3" "$vst3_target/"
 cp -R "$artefacts/LV2/lumenfold.lv2" "$lv2_target/"
+cp "$build/presets/vst3/"*.vstpreset "$presets_target/"
 
 echo
 "$build/tools/lumenfold-render" --plugin "$vst3_target/lumenfold.vst3" \
@@ -26,7 +30,8 @@ echo
 echo
 echo "lumenfold is installed:"
 echo "  VST3        $vst3_target/lumenfold.vst3"
-echo "  LV2         $lv2_target/lumenfold.lv2"
+echo "  LV2         $lv2_target/lumenfold.lv2 (with its factory presets)"
+echo "  presets     $presets_target"
 echo "  Standalone  $artefacts/Standalone/lumenfold"
 echo "  Renderer    $build/tools/lumenfold-render (--help)"
 echo "and it made:"

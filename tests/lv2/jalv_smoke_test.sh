@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Loads the built LV2 bundle in Debian's LV2 hosts: lv2ls must find it, and jalv must
-# instantiate and run it on a private JACK server with a dummy audio driver.
+# instantiate and run it on a private JACK server with a dummy audio driver and list its factory
+# presets (the third argument: the table they are made from).
 set -euo pipefail
 
 bundle_parent="$1"   # the folder that holds lumenfold.lv2
 uri="$2"
+preset_table="$3"
 export LV2_PATH="$bundle_parent"
 
 lv2ls | grep -qxF "$uri" || { echo "lv2ls does not list $uri"; exit 1; }
@@ -40,6 +42,12 @@ for _ in $(seq 50); do
     grep -q "_decay = " "$log" && break
     sleep 0.1
 done
+printf 'presets\n' >&3
+expected_presets=$(($(wc -l < "$preset_table") - 1))
+for _ in $(seq 50); do
+    [ "$(grep -c "^.*$uri/presets/" "$log")" -ge "$expected_presets" ] && break
+    sleep 0.1
+done
 kill -INT "$jalv_pid" 2> /dev/null || true
 wait "$jalv_pid" || true
 exec 3>&-
@@ -53,6 +61,10 @@ grep -q "Sample rate:  48000" "$log" || { echo "jalv did not run the plug-in"; s
 for parameter in amount tone glitter glitterTone time delayAmount delayTone reverbAmount reverbTone decay; do
     grep -q "_${parameter} = " "$log" || { echo "jalv does not show parameter $parameter"; status=1; }
 done
+
+while IFS=$'\t' read -r name _; do
+    grep -qF "($name)" "$log" || { echo "jalv does not list the preset $name"; status=1; }
+done < <(tail -n +2 "$preset_table")
 
 if [ "$status" -ne 0 ]; then
     echo "--- jalv output"; cat "$log"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FactoryPresetTable.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"
 #include "Signals.h"
@@ -358,5 +359,57 @@ TEST_F (RenderTool, ScreenshotShowsTheEditorThroughTheHostsEditorPath)
     EXPECT_TRUE (isLight (at (215, 210))) << "centre knob, light half";
     EXPECT_TRUE (isNearBlack (at (236, 210))) << "centre knob, dark half";
     EXPECT_TRUE (isNearBlack (at (197, 395))) << "the dividing bar";
+}
+} // namespace
+
+namespace
+{
+//==============================================================================
+/** The factory presets as a host's user meets them: each by name, through the VST3 module. */
+TEST_F (RenderTool, EveryFactoryPresetLoadsToItsValuesRendersAndDiesAway)
+{
+    juce::String error;
+    const auto presets = lumenfold::presets::readFactoryPresets (juce::File (LUMENFOLD_PRESET_TABLE), error);
+    ASSERT_GE (presets.size(), 12u) << error;
+
+    const auto listed = run ({ "--list-presets" });
+    ASSERT_EQ (listed.exitCode, 0) << listed.err;
+    const auto listedLines = juce::StringArray::fromLines (juce::String (listed.out).trim());
+    ASSERT_EQ ((size_t) listedLines.size(), presets.size()) << listed.out;
+
+    for (const auto& preset : presets)
+    {
+        SCOPED_TRACE (preset.name);
+        EXPECT_TRUE (listedLines.contains (preset.name + "\t" + juce::File (LUMENFOLD_BUILT_PRESETS)
+                                                                    .getChildFile (preset.name + ".vstpreset").getFullPathName()));
+
+        // Looked up whatever the letter case, as a user types it.
+        const auto shown = run ({ "--preset", preset.name.toUpperCase(), "--list" });
+        ASSERT_EQ (shown.exitCode, 0) << shown.err;
+        const auto rows = juce::StringArray::fromLines (juce::String (shown.out).trim());
+        ASSERT_EQ (rows.size(), 12) << shown.out;
+
+        // The parameters keep their values on a 0.01 grid, so two decimals show them exactly.
+        for (size_t i = 0; i < lumenfold::parameterTable.size(); ++i)
+        {
+            const auto expected = juce::String (preset.values.*(lumenfold::parameterTable[i].setting), 2);
+            const auto row = rows[(int) i + 1];
+            ASSERT_TRUE (row.startsWith (lumenfold::parameterTable[i].name)) << row;
+            auto cells = juce::StringArray::fromTokens (row.substring ((int) std::strlen (lumenfold::parameterTable[i].name)), " ", {});
+            cells.removeEmptyStrings();
+            EXPECT_EQ (cells[0], expected) << row;
+        }
+
+        const auto out = render ({ "--preset", preset.name, "--format", "float32" }, "preset.wav");
+        const auto total = out.samples.getNumSamples();
+        ASSERT_GT (total, 48000);
+        EXPECT_TRUE (allFinite (out.samples));
+        EXPECT_GT (decibels (rms (out.samples, 0, total / 2)), -40.0) << "something to hear";
+        EXPECT_LT (decibels (out.samples.getMagnitude (total - 4800, 4800)), -80.0) << "died away by the end";
+    }
+
+    const auto unknown = run ({ "--preset", "No Such Preset", "--list" });
+    EXPECT_NE (unknown.exitCode, 0);
+    EXPECT_EQ (unknown.err, "lumenfold-render: error: no preset named 'No Such Preset' (--list-presets shows them)\n");
 }
 } // namespace

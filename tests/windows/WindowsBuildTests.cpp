@@ -507,14 +507,25 @@ TEST_F (WindowsBuild, KnobDraggedWithTheMouseTurnsItsParameterAndRedraws)
 }
 
 //==============================================================================
-/** Every file and folder under a folder, as paths relative to it. */
+/** Every file and folder under a folder, as paths relative to it. Links are listed but not
+    followed: Wine links the user's Desktop, Documents and the like to folders of the Linux home,
+    where other programs come and go. */
+void collectEverythingUnder (const juce::File& root, const juce::File& folder, std::set<std::string>& paths)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto file = entry.getFile();
+        paths.insert (file.getRelativePathFrom (root).toStdString());
+
+        if (entry.isDirectory() && ! file.isSymbolicLink())
+            collectEverythingUnder (root, file, paths);
+    }
+}
+
 std::set<std::string> everythingUnder (const juce::File& root)
 {
     std::set<std::string> paths;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
-        paths.insert (entry.getFile().getRelativePathFrom (root).toStdString());
-
+    collectEverythingUnder (root, root, paths);
     return paths;
 }
 

@@ -7,6 +7,7 @@
 #include "EditorWindow.h"
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
+#include "PresetFolders.h"
 #if ! JUCE_WINDOWS
  #include "PrivateDisplay.h"
 #endif
@@ -198,6 +199,27 @@ int main (int argc, char* argv[])
         return fail (parsed.error);
 
     job.options = parsed.options;
+
+    if (job.options.listPresets)
+        for (const auto& preset : findPresets())
+            std::printf ("%s\t%s\n", preset.name.toRawUTF8(), preset.file.getFullPathName().toRawUTF8());
+
+    if (job.options.preset.isNotEmpty())
+    {
+        const auto preset = findPreset (job.options.preset);
+
+        if (! preset.has_value())
+            return fail ("no preset named '" + job.options.preset + "' (--list-presets shows them)");
+
+        job.options.loadState = preset->file;
+    }
+
+    const auto onlyListingPresets = job.options.listPresets && job.options.output == juce::File() && ! job.options.list
+                                    && ! job.options.edit && job.options.saveState == juce::File()
+                                    && job.options.screenshot == juce::File();
+
+    if (onlyListingPresets)
+        return EXIT_SUCCESS;
 
     if (const auto problem = checkFiles (job.options); problem.isNotEmpty())
         return fail (problem);

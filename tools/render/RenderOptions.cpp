@@ -92,6 +92,13 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
             else
                 options.settings.push_back ({ key, (float) *number });
         }
+        else if (argument == "--preset")
+        {
+            if (value (text) && text.trim().isEmpty())
+                result.error = "--preset needs a preset's name (--list-presets shows them)";
+            else
+                options.preset = text.trim();
+        }
         else if (argument == "--format")
         {
             if (! value (text))
@@ -134,6 +141,8 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
             options.edit = true;
         else if (argument == "--list")
             options.list = true;
+        else if (argument == "--list-presets")
+            options.listPresets = true;
         else if (argument == "-q" || argument == "--quiet")
             options.quiet = true;
         else if (argument.startsWith ("-") && argument != "-")
@@ -144,8 +153,11 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
             options.input = fileArgument (argument);
     }
 
+    if (result.error.isEmpty() && options.preset.isNotEmpty() && options.loadState != juce::File())
+        result.error = "give --preset or --load-state, not both";
+
     if (result.error.isEmpty() && ! options.help && options.output == juce::File()
-        && ! options.list && ! options.edit && options.saveState == juce::File()
+        && ! options.list && ! options.listPresets && ! options.edit && options.saveState == juce::File()
         && options.screenshot == juce::File())
         result.error = "nothing to do: give -o OUTPUT.wav (see --help)";
 
@@ -167,6 +179,9 @@ and writes the result. Without INPUT.wav it renders a built-in demo phrase (48 k
                         "shine"), to a value from 0 to 1; may be given many times
   --bypass              switch the host bypass on: the plug-in passes the audio through
   --load-state FILE     load the plug-in's state from a .vstpreset file (before any --set)
+  --preset NAME         load a preset by its name (before any --set), from this build's
+                        factory presets or the VST3 preset folders (see --list-presets)
+  --list-presets        print the presets that --preset finds, with their files
   --edit                open the plug-in's editor in a window to turn its knobs; when the
                         window is closed, everything else uses what was set there
   --save-state FILE     save the plug-in's state, after every --set, to a .vstpreset file

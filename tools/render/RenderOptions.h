@@ -23,6 +23,7 @@ struct RenderOptions
     juce::File output;          // empty: no render
     juce::File plugin;          // empty: the default search
     juce::File loadState, saveState, screenshot;
+    juce::String preset;        // empty: none
     std::vector<ParameterSetting> settings;
     SampleFormat format = SampleFormat::int24;
     int blockSize = 512;
@@ -30,6 +31,7 @@ struct RenderOptions
     bool bypass = false;
     bool edit = false;
     bool list = false;
+    bool listPresets = false;
     bool quiet = false;
     bool help = false;
 };

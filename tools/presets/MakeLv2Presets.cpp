@@ -1,0 +1,98 @@
+/*  Writes the factory presets into the LV2 bundle: a description per preset, holding the plug-in's
+    state exactly as its LV2 module stores it, and the lines that list them in the bundle's
+    manifest (appended by the build).
+
+    usage: lumenfold-lv2-presets TABLE.tsv BUNDLE PLUGIN_URI MANIFEST_LINES.ttl */
+
+#include "FactoryPresetTable.h"
+#include "PluginProcessor.h"
+
+#include <cstdio>
+
+namespace
+{
+juce::String slugOf (const juce::String& name)
+{
+    return name.toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ").trim().replaceCharacter (' ', '-');
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+/** The state the plug-in's LV2 module would store for these values. */
+juce::String stateText (const lumenfold::EngineParameters& values)
+{
+    OrvanelAudioProcessor processor;
+
+    for (const auto& definition : lumenfold::parameterTable)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (definition.id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (values.*(definition.setting)));
+    }
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state.toBase64Encoding();
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc != 5)
+    {
+        std::fprintf (stderr, "usage: lumenfold-lv2-presets TABLE.tsv BUNDLE PLUGIN_URI MANIFEST_LINES.ttl\n");
+        return 1;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const juce::File table (argv[1]), bundle (argv[2]), manifestLines (argv[4]);
+    const juce::String pluginUri (argv[3]);
+
+    juce::String error;
+    const auto presets = lumenfold::presets::readFactoryPresets (table, error);
+
+    if (presets.empty())
+    {
+        std::fprintf (stderr, "lumenfold-lv2-presets: %s\n", error.isNotEmpty() ? error.toRawUTF8() : "no presets");
+        return 1;
+    }
+
+    const juce::String prefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                                  "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+                                  "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
+    const auto folder = bundle.getChildFile ("presets");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    juce::String manifest;
+
+    for (const auto& preset : presets)
+    {
+        const auto slug = slugOf (preset.name);
+        const auto uri = "<" + pluginUri + "/presets/" + slug + ">";
+        const auto heading = uri + "\n\ta pset:Preset ;\n\tlv2:appliesTo <" + pluginUri + "> ;\n\trdfs:label "
+                           + quoted (preset.name) + " ;\n";
+
+        const auto description = prefixes + heading + "\trdfs:comment " + quoted (preset.sound) + " ;\n"
+                               + "\tstate:state [\n\t\t<" + pluginUri + ":StateString> " + quoted (stateText (preset.values))
+                               + "\n\t] .\n";
+
+        if (! folder.getChildFile (slug + ".ttl").replaceWithText (description, false, false, "\n"))
+        {
+            std::fprintf (stderr, "lumenfold-lv2-presets: cannot write into %s\n", folder.getFullPathName().toRawUTF8());
+            return 1;
+        }
+
+        manifest << heading << "\trdfs:seeAlso <presets/" << slug << ".ttl> .\n\n";
+    }
+
+    if (! manifestLines.replaceWithText (manifest, false, false, "\n"))
+    {
+        std::fprintf (stderr, "lumenfold-lv2-presets: cannot write %s\n", manifestLines.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    return 0;
+}
