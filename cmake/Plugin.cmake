@@ -95,8 +95,11 @@ else()
         LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
 endif()
 
-# --- LV2: the description completed, and only the LV2 entry points exported -----------------
+# --- LV2: parameters as control ports, the description completed, and only the LV2 entry
+# points exported -------------------------------------------------------------------------------
 if(TARGET lumenfold_LV2)
+    include(cmake/lv2/Lv2Client.cmake)
+
     target_link_options(lumenfold_LV2 PRIVATE
         "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/source/lv2/exports.map")
     set_property(TARGET lumenfold_LV2 APPEND PROPERTY
@@ -107,8 +110,11 @@ if(TARGET lumenfold_LV2)
     target_include_directories(lumenfold_lv2_presets PRIVATE
         $<TARGET_PROPERTY:lumenfold,INCLUDE_DIRECTORIES> tools/presets)
     target_link_libraries(lumenfold_lv2_presets PRIVATE lumenfold lumenfold_juce)
+    set_target_properties(lumenfold_lv2_presets PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/tools")
     add_dependencies(lumenfold_LV2 lumenfold_lv2_presets)
-    set_property(TARGET lumenfold_LV2 APPEND PROPERTY LINK_DEPENDS "${LUMENFOLD_PRESET_TABLE}")
+    # A new table or preset writer links the module anew, which writes the presets again.
+    set_property(TARGET lumenfold_LV2 APPEND PROPERTY LINK_DEPENDS
+        "${LUMENFOLD_PRESET_TABLE}" "${CMAKE_CURRENT_BINARY_DIR}/tools/lumenfold_lv2_presets")
 
     # Runs after the framework's own step that writes the description.
     set(_lumenfold_preset_lines "${CMAKE_CURRENT_BINARY_DIR}/lv2-preset-manifest.ttl")

@@ -1,5 +1,5 @@
-/*  The factory presets in the LV2 bundle: each holds the plug-in's state for exactly its values,
-    in the form the LV2 module itself stores and restores. */
+/*  The factory presets in the LV2 bundle: each holds its values as port values, and the plug-in's
+    state for exactly those values in the form the LV2 module itself stores and restores. */
 
 #include "FactoryPresetTable.h"
 #include "PluginProcessor.h"
@@ -38,6 +38,15 @@ TEST (Lv2FactoryPresets, EachRestoresExactlyItsValues)
         ASSERT_NE (file, files.end());
         const auto description = file->loadFileAsString();
         EXPECT_EQ (quotedAfter (description, "rdfs:comment"), preset.sound);
+
+        // The port values, which hosts show and set from the preset.
+        for (const auto& definition : lumenfold::parameterTable)
+        {
+            const auto port = description.fromFirstOccurrenceOf ("lv2:symbol \"" + juce::String (definition.id) + "\" ;", false, false);
+            const auto text = port.fromFirstOccurrenceOf ("pset:value", false, false).trimStart().upToFirstOccurrenceOf ("\n", false, false);
+            ASSERT_TRUE (port.isNotEmpty() && text.isNotEmpty()) << definition.id;
+            EXPECT_NEAR (text.getFloatValue(), preset.values.*(definition.setting), 1.0e-6f) << definition.id;
+        }
 
         juce::MemoryBlock state;
         ASSERT_TRUE (state.fromBase64Encoding (quotedAfter (description, ":StateString>")));

@@ -1,5 +1,4 @@
 # Completes the LV2 description that the framework writes into the bundle after each link:
-#   - parameter ranges and defaults as floats, as the parameters' atom:Float range says;
 #   - the plug-in's class (an echo and reverb effect) and its licence, and no empty e-mail
 #     address (which would read as the file's own address);
 #   - the factory presets in the manifest (PRESET_LINES, written by lumenfold-lv2-presets) in
@@ -13,19 +12,6 @@ foreach(file dsp.ttl manifest.ttl)
 endforeach()
 
 file(READ "${BUNDLE}/dsp.ttl" dsp)
-
-# Block by block (they are separated by empty lines): integers in a parameter's range become floats.
-string(REPLACE ";" "<semicolon>" dsp "${dsp}")
-string(REPLACE "\n\n" ";" blocks "${dsp}")
-set(completed "")
-foreach(block IN LISTS blocks)
-    if(block MATCHES "a lv2:Parameter")
-        string(REGEX REPLACE "(lv2:(default|minimum|maximum) -?[0-9]+) " "\\1.0 " block "${block}")
-    endif()
-    list(APPEND completed "${block}")
-endforeach()
-list(JOIN completed "\n\n" dsp)
-string(REPLACE "<semicolon>" ";" dsp "${dsp}")
 
 set(plugin_class "lv2:Plugin , lv2:DelayPlugin")
 set(licence "<https://spdx.org/licenses/GPL-3.0-or-later>")

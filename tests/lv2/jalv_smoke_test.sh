@@ -39,7 +39,7 @@ done
 
 printf 'controls\n' >&3
 for _ in $(seq 50); do
-    grep -q "_decay = " "$log" && break
+    grep -Eq "^(> )?decay = " "$log" && break
     sleep 0.1
 done
 printf 'presets\n' >&3
@@ -48,6 +48,12 @@ for _ in $(seq 50); do
     [ "$(grep -c "^.*$uri/presets/" "$log")" -ge "$expected_presets" ] && break
     sleep 0.1
 done
+# A preset: its port values reach jalv's controls.
+preset_row="$(sed -n 2p "$preset_table")"
+preset_name="$(cut -f1 <<< "$preset_row")"
+preset_uri="$uri/presets/$(tr 'A-Z ' 'a-z-' <<< "$preset_name")"
+printf 'preset %s\ncontrols\n' "$preset_uri" >&3
+sleep 1
 kill -INT "$jalv_pid" 2> /dev/null || true
 wait "$jalv_pid" || true
 exec 3>&-
@@ -58,13 +64,26 @@ echo "$ports" | grep -q ':audio_in_2$' || { echo "no second audio input"; status
 echo "$ports" | grep -q ':audio_out_1$' || { echo "no first audio output"; status=1; }
 echo "$ports" | grep -q ':audio_out_2$' || { echo "no second audio output"; status=1; }
 grep -q "Sample rate:  48000" "$log" || { echo "jalv did not run the plug-in"; status=1; }
-for parameter in amount tone glitter glitterTone time delayAmount delayTone reverbAmount reverbTone decay; do
-    grep -q "_${parameter} = " "$log" || { echo "jalv does not show parameter $parameter"; status=1; }
+# The parameters are control ports, shown with their defaults.
+for parameter in amount=0.500000 tone=0.250000 glitter=0.000000 glitterTone=0.000000 time=0.000000 \
+                 delayAmount=0.000000 delayTone=0.000000 reverbAmount=0.000000 reverbTone=0.000000 decay=0.250000; do
+    grep -Eq "^(> )?${parameter%%=*} = ${parameter#*=}$" "$log" \
+        || { echo "jalv does not show parameter ${parameter%%=*} at ${parameter#*=}"; status=1; }
 done
 
 while IFS=$'\t' read -r name _; do
     grep -qF "($name)" "$log" || { echo "jalv does not list the preset $name"; status=1; }
 done < <(tail -n +2 "$preset_table")
+
+# The last listing of the controls is the preset's.
+read -r -a ids <<< "$(head -1 "$preset_table" | cut -f3- | tr '\t' ' ')"
+read -r -a values <<< "$(cut -f3- <<< "$preset_row" | tr '\t' ' ')"
+for i in "${!ids[@]}"; do
+    expected="$(printf '%.6f' "${values[$i]}")"
+    shown="$(grep -E "^(> )?${ids[$i]} = " "$log" | tail -1 | sed 's/^> //')"   # after jalv's prompt, or not
+    [ "$shown" = "${ids[$i]} = $expected" ] \
+        || { echo "after the preset $preset_name jalv shows '$shown', not ${ids[$i]} = $expected"; status=1; }
+done
 
 if [ "$status" -ne 0 ]; then
     echo "--- jalv output"; cat "$log"

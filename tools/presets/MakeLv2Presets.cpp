@@ -1,6 +1,6 @@
-/*  Writes the factory presets into the LV2 bundle: a description per preset, holding the plug-in's
-    state exactly as its LV2 module stores it, and the lines that list them in the bundle's
-    manifest (appended by the build).
+/*  Writes the factory presets into the LV2 bundle: a description per preset, holding the
+    parameters' port values and the plug-in's state exactly as its LV2 module stores it, and the
+    lines that list them in the bundle's manifest (appended by the build).
 
     usage: lumenfold-lv2-presets TABLE.tsv BUNDLE PLUGIN_URI MANIFEST_LINES.ttl */
 
@@ -21,20 +21,26 @@ juce::String quoted (const juce::String& text)
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
 }
 
-/** The state the plug-in's LV2 module would store for these values. */
-juce::String stateText (const lumenfold::EngineParameters& values)
+/** The preset's port values and the state the plug-in's LV2 module would store for them. */
+juce::String portsAndState (const lumenfold::EngineParameters& values, const juce::String& pluginUri)
 {
     OrvanelAudioProcessor processor;
+    juce::String text;
 
     for (const auto& definition : lumenfold::parameterTable)
     {
         auto* parameter = processor.valueTreeState.getParameter (definition.id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (values.*(definition.setting)));
+
+        // The value as the parameter keeps it, which is what the port then reads.
+        text << "\tlv2:port [\n\t\tlv2:symbol \"" << definition.id << "\" ;\n\t\tpset:value "
+             << juce::String (processor.valueTreeState.getRawParameterValue (definition.id)->load(), 6) << "\n\t] ;\n";
     }
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    return state.toBase64Encoding();
+    text << "\tstate:state [\n\t\t<" << pluginUri << ":StateString> " << quoted (state.toBase64Encoding()) << "\n\t] .\n";
+    return text;
 }
 } // namespace
 
@@ -76,8 +82,7 @@ int main (int argc, char* argv[])
                            + quoted (preset.name) + " ;\n";
 
         const auto description = prefixes + heading + "\trdfs:comment " + quoted (preset.sound) + " ;\n"
-                               + "\tstate:state [\n\t\t<" + pluginUri + ":StateString> " + quoted (stateText (preset.values))
-                               + "\n\t] .\n";
+                               + portsAndState (preset.values, pluginUri);
 
         if (! folder.getChildFile (slug + ".ttl").replaceWithText (description, false, false, "\n"))
         {

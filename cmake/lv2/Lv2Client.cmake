@@ -1,0 +1,33 @@
+# The LV2 module is built from a copy of the framework's LV2 client with the patches in
+# cmake/lv2/ applied (see each patch for why). The installed framework stays untouched; only
+# the LV2 module compiles the copy.
+
+get_target_property(_lumenfold_client_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set(_lumenfold_lv2_client "${_lumenfold_client_modules}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp")
+set(_lumenfold_lv2_copy_root "${CMAKE_BINARY_DIR}/lv2-client")
+set(_lumenfold_lv2_copy "${_lumenfold_lv2_copy_root}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp")
+
+file(GLOB _lumenfold_lv2_patches "${CMAKE_CURRENT_LIST_DIR}/*.patch")
+list(SORT _lumenfold_lv2_patches)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_lumenfold_lv2_patches})
+
+# Patched in a scratch folder; the copy the module compiles is only rewritten when it changes.
+set(_scratch "${CMAKE_BINARY_DIR}/lv2-client-scratch")
+file(REMOVE_RECURSE "${_scratch}")
+file(COPY "${_lumenfold_lv2_client}" DESTINATION "${_scratch}/juce_audio_plugin_client/LV2")
+foreach(_patch IN LISTS _lumenfold_lv2_patches)
+    execute_process(COMMAND patch --batch --silent -p1 -i "${_patch}"
+                    WORKING_DIRECTORY "${_scratch}"
+                    RESULT_VARIABLE _result)
+    if(NOT _result EQUAL 0)
+        message(FATAL_ERROR "${_patch} does not apply to the packaged JUCE")
+    endif()
+endforeach()
+configure_file("${_scratch}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp" "${_lumenfold_lv2_copy}" COPYONLY)
+file(REMOVE_RECURSE "${_scratch}")
+
+# The wrapper's source file only includes the client; the module compiles the patched client.
+get_target_property(_lumenfold_lv2_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
+list(FILTER _lumenfold_lv2_sources EXCLUDE REGEX "/juce_audio_plugin_client_LV2\\.cpp$")
+list(APPEND _lumenfold_lv2_sources "${_lumenfold_lv2_copy}")
+set_target_properties(juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${_lumenfold_lv2_sources}")
