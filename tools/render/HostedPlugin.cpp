@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "BuildTree.h"
 
 namespace lumenfold::render
 {
@@ -37,7 +38,7 @@ juce::File locatePluginBundle (const juce::File& requested)
 
     const juce::File fromThisBuild (LUMENFOLD_BUILT_VST3_BUNDLE);
 
-    if (fromThisBuild.isDirectory())
+    if (runningFromItsBuild() && fromThisBuild.isDirectory())
         return fromThisBuild;
 
    #if JUCE_WINDOWS
@@ -45,7 +46,16 @@ juce::File locatePluginBundle (const juce::File& requested)
     const auto commonFiles = juce::SystemStats::getEnvironmentVariable ("CommonProgramFiles", "C:\\Program Files\\Common Files");
     return juce::File (commonFiles).getChildFile ("VST3").getChildFile ("lumenfold.vst3");
    #else
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/lumenfold.vst3");
+    // The user's VST3 folder, then the system's (where the Debian package puts it).
+    const juce::File installed[] { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/lumenfold.vst3"),
+                                   juce::File ("/usr/local/lib/vst3/lumenfold.vst3"),
+                                   juce::File ("/usr/lib/vst3/lumenfold.vst3") };
+
+    for (const auto& bundle : installed)
+        if (bundle.isDirectory())
+            return bundle;
+
+    return installed[0];
    #endif
 }
 

@@ -1,4 +1,5 @@
 #include "PresetFolders.h"
+#include "BuildTree.h"
 
 #include <algorithm>
 
@@ -6,7 +7,7 @@ namespace lumenfold::render
 {
 juce::Array<juce::File> presetFolders()
 {
-    juce::Array<juce::File> folders { juce::File (LUMENFOLD_BUILT_PRESETS) };
+    juce::Array<juce::File> folders;
 
    #if JUCE_WINDOWS
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -18,8 +19,11 @@ juce::Array<juce::File> presetFolders()
    #endif
 
     // The user's and the system's folders hold every maker's presets, each in its own place.
-    for (int i = 1; i < folders.size(); ++i)
-        folders.getReference (i) = folders[i].getChildFile ("quillmar").getChildFile ("lumenfold");
+    for (auto& folder : folders)
+        folder = folder.getChildFile ("quillmar").getChildFile ("lumenfold");
+
+    if (runningFromItsBuild())
+        folders.insert (0, juce::File (LUMENFOLD_BUILT_PRESETS));
 
     return folders;
 }

@@ -173,8 +173,9 @@ and writes the result. Without INPUT.wav it renders a built-in demo phrase (48 k
 
   -o, --output FILE     the WAV file to write (written in full, then moved into place)
   --plugin BUNDLE       the lumenfold.vst3 bundle to load (default: the one from this build,
-                        then the installed one: ~/.vst3/lumenfold.vst3 on Linux,
-                        %CommonProgramFiles%\VST3\lumenfold.vst3 on Windows)
+                        then the installed one: ~/.vst3/lumenfold.vst3, /usr/local/lib/vst3 or
+                        /usr/lib/vst3 on Linux, %CommonProgramFiles%\VST3\lumenfold.vst3 on
+                        Windows)
   --set PARAM=VALUE     set a parameter, by identifier (e.g. time) or display name (e.g.
                         "shine"), to a value from 0 to 1; may be given many times
   --bypass              switch the host bypass on: the plug-in passes the audio through

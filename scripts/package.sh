@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds lumenfold (installing what the build needs) and writes the Debian package
+# dist/lumenfold_<version>_amd64.deb, then has lintian check it.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${LUMENFOLD_BUILD_DIR:-$root/build}"
+"$root/scripts/setup.sh"
+"$root/scripts/install-packages.sh" dpkg-dev lintian
+
+rm -rf "$root/dist"
+mkdir -p "$root/dist"
+(cd "$build" && cpack -G DEB -B "$root/dist/cpack" > "$root/dist/cpack.log") \
+    || { cat "$root/dist/cpack.log"; exit 1; }
+mv "$root/dist/cpack/"*.deb "$root/dist/"
+rm -rf "$root/dist/cpack" "$root/dist/cpack.log"
+
+package="$(ls "$root/dist/"*.deb)"
+lintian --fail-on error "$package"
+echo "package: $package"

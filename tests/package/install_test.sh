@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The Debian package on this machine: made with cpack from the build, checked by lintian,
+# installed, the installed plug-in loaded from the system's folders (VST3 by lumenfold-render,
+# LV2 by lilv), then purged, leaving the system's folders as they were.
+#   install_test.sh BUILD_DIR
+# Needs root (or sudo without a password): it installs into /usr.
+set -euo pipefail
+
+build="$1"
+uri="https://quillmar.example/plugins/lumenfold"
+work="$(mktemp -d)"
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    if ! sudo -n true 2> /dev/null; then
+        echo "skipped: installing a package needs root or password-less sudo"
+        exit 77
+    fi
+    sudo="sudo -n"
+fi
+
+if dpkg-query -W -f='${Status}' lumenfold 2> /dev/null | grep -q "install ok installed"; then
+    echo "lumenfold is already installed here; remove it (dpkg --purge lumenfold) to run this test"
+    exit 1
+fi
+
+purge() { $sudo dpkg --purge lumenfold > /dev/null 2>&1 || true; rm -rf "$work"; }
+trap purge EXIT
+
+# Everything that could hold a trace of the package, listed before and after.
+watched=(/usr/bin /usr/lib/vst3 /usr/lib/lv2 /usr/share/vst3 /usr/share/doc /usr/share/man/man1)
+snapshot() { { find "${watched[@]}" 2> /dev/null || true; } | sort; }   # some may not exist
+snapshot > "$work/before"
+
+(cd "$build" && cpack -G DEB -B "$work/cpack" > "$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
+package="$(ls "$work/cpack/"lumenfold_*_amd64.deb)"
+lintian --fail-on error "$package" 2>&1 | grep -v "running with root privileges" || true
+lintian --fail-on error "$package" > /dev/null 2>&1 || { echo "lintian reports errors"; exit 1; }
+
+$sudo dpkg -i "$package" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
+
+status=0
+fail() { echo "$1"; status=1; }
+
+# A user with nothing in their own plug-in folders, and no LV2_PATH: only the system's folders.
+export HOME="$work/home"
+mkdir -p "$HOME"
+unset LV2_PATH VST3_PATH
+
+for file in /usr/lib/vst3/lumenfold.vst3/Contents/x86_64-linux/lumenfold.so /usr/lib/lv2/lumenfold.lv2/manifest.ttl \
+            /usr/bin/lumenfold /usr/bin/lumenfold-render /usr/share/man/man1/lumenfold-render.1.gz \
+            /usr/share/doc/lumenfold/copyright "/usr/share/vst3/presets/quillmar/lumenfold/Dark Hall.vstpreset"; do
+    [ -e "$file" ] || fail "not installed: $file"
+done
+
+listed="$(/usr/bin/lumenfold-render --list 2>&1)" || fail "the installed renderer cannot load the installed plug-in: $listed"
+grep -q "^impression " <<< "$listed" || fail "no parameters listed: $listed"
+
+presets="$(/usr/bin/lumenfold-render --list-presets 2>&1)"
+[ "$(grep -c $'\t/usr/share/vst3/presets/quillmar/lumenfold/' <<< "$presets")" -eq 12 ] \
+    || fail "the installed presets are not all found: $presets"
+/usr/bin/lumenfold-render --preset "dark hall" -q --format float32 -o "$work/hall.wav" || fail "cannot render with an installed preset"
+[ -s "$work/hall.wav" ] || fail "no render"
+
+lv2="$(lv2info "$uri" 2>&1)" || fail "lilv does not find the installed LV2 bundle: $lv2"
+grep -q "Bundle: *file:///usr/lib/lv2/lumenfold.lv2/" <<< "$lv2" || fail "the LV2 plug-in is not the installed one: $lv2"
+grep -q "Dark Hall" <<< "$lv2" || fail "the LV2 presets are not listed: $lv2"
+
+$sudo dpkg --purge lumenfold > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
+dpkg-query -W -f='${Status}' lumenfold 2> /dev/null | grep -q "install ok installed" && fail "still installed after purging"
+snapshot > "$work/after"
+if ! diff "$work/before" "$work/after" > "$work/left"; then
+    fail "the system's folders changed:"
+    cat "$work/left"
+fi
+
+exit "$status"
