@@ -214,11 +214,7 @@ int main (int argc, char* argv[])
         job.options.loadState = preset->file;
     }
 
-    const auto onlyListingPresets = job.options.listPresets && job.options.output == juce::File() && ! job.options.list
-                                    && ! job.options.edit && job.options.saveState == juce::File()
-                                    && job.options.screenshot == juce::File();
-
-    if (onlyListingPresets)
+    if (! job.options.needsThePlugin())
         return EXIT_SUCCESS;
 
     if (const auto problem = checkFiles (job.options); problem.isNotEmpty())

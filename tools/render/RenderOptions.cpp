@@ -156,9 +156,7 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
     if (result.error.isEmpty() && options.preset.isNotEmpty() && options.loadState != juce::File())
         result.error = "give --preset or --load-state, not both";
 
-    if (result.error.isEmpty() && ! options.help && options.output == juce::File()
-        && ! options.list && ! options.listPresets && ! options.edit && options.saveState == juce::File()
-        && options.screenshot == juce::File())
+    if (result.error.isEmpty() && ! options.help && ! options.needsThePlugin() && ! options.listPresets)
         result.error = "nothing to do: give -o OUTPUT.wav (see --help)";
 
     return result;

@@ -34,6 +34,12 @@ struct RenderOptions
     bool listPresets = false;
     bool quiet = false;
     bool help = false;
+
+    /** Whether anything asked for needs the plug-in loaded (listing presets does not). */
+    bool needsThePlugin() const
+    {
+        return output != juce::File() || list || edit || saveState != juce::File() || screenshot != juce::File();
+    }
 };
 
 /** The parsed options, or the one line that says what is wrong with the command line. */
