@@ -11,6 +11,8 @@ list(GET _lumenfold_debian_juce_config 0 _lumenfold_debian_juce_config)
 get_filename_component(_lumenfold_debian_juce_dir "${_lumenfold_debian_juce_config}" DIRECTORY)
 set(_lumenfold_installed_modules "/usr/share/juce/modules")
 
+include("${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake")
+
 set(_lumenfold_framework "${CMAKE_BINARY_DIR}/juce-7.0.5-patched")
 file(GLOB _lumenfold_patches "${CMAKE_CURRENT_LIST_DIR}/windows/*.patch")
 list(SORT _lumenfold_patches)
@@ -30,14 +32,7 @@ endif()
 if(NOT EXISTS "${_stamp}" OR NOT _previous_digest STREQUAL _lumenfold_patch_digest)
     file(REMOVE_RECURSE "${_lumenfold_framework}")
     file(COPY "${_lumenfold_installed_modules}" DESTINATION "${_lumenfold_framework}")
-    foreach(_patch IN LISTS _lumenfold_patches)
-        execute_process(COMMAND patch --batch --silent -p1 -i "${_patch}"
-                        WORKING_DIRECTORY "${_lumenfold_framework}/modules"
-                        RESULT_VARIABLE _result)
-        if(NOT _result EQUAL 0)
-            message(FATAL_ERROR "${_patch} does not apply to the packaged JUCE")
-        endif()
-    endforeach()
+    lumenfold_apply_patches ("${_lumenfold_framework}/modules" ${_lumenfold_patches})
     file(WRITE "${_stamp}" "${_lumenfold_patch_digest}")
 endif()
 

@@ -2,6 +2,8 @@
 # cmake/lv2/ applied (see each patch for why). The installed framework stays untouched; only
 # the LV2 module compiles the copy.
 
+include("${CMAKE_CURRENT_LIST_DIR}/../ApplyPatches.cmake")
+
 get_target_property(_lumenfold_client_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(_lumenfold_lv2_client "${_lumenfold_client_modules}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp")
 set(_lumenfold_lv2_copy_root "${CMAKE_BINARY_DIR}/lv2-client")
@@ -15,14 +17,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_lumenfold_lv2_
 set(_scratch "${CMAKE_BINARY_DIR}/lv2-client-scratch")
 file(REMOVE_RECURSE "${_scratch}")
 file(COPY "${_lumenfold_lv2_client}" DESTINATION "${_scratch}/juce_audio_plugin_client/LV2")
-foreach(_patch IN LISTS _lumenfold_lv2_patches)
-    execute_process(COMMAND patch --batch --silent -p1 -i "${_patch}"
-                    WORKING_DIRECTORY "${_scratch}"
-                    RESULT_VARIABLE _result)
-    if(NOT _result EQUAL 0)
-        message(FATAL_ERROR "${_patch} does not apply to the packaged JUCE")
-    endif()
-endforeach()
+lumenfold_apply_patches ("${_scratch}" ${_lumenfold_lv2_patches})
 configure_file("${_scratch}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp" "${_lumenfold_lv2_copy}" COPYONLY)
 file(REMOVE_RECURSE "${_scratch}")
 

@@ -1,5 +1,4 @@
 #include "BandStage.h"
-#include "ToneBandPass.h"
 
 #include <cmath>
 #include <iostream>

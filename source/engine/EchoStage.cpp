@@ -1,5 +1,4 @@
 #include "EchoStage.h"
-#include "ToneBandPass.h"
 
 namespace lumenfold
 {
@@ -14,20 +13,18 @@ EchoStage::EchoStage (const EngineParameters& parameters)
     setLength (delaySamplesFor (parameters.time));
 }
 
-void EchoStage::prepare (double newSampleRate, int maximumBlockSize, const EngineParameters& parameters)
+void EchoStage::prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters)
 {
-    sampleRate = newSampleRate;
-    signal.allocate (maximumBlockSize);
+    part.prepare (sampleRate, maximumBlockSize);
     setParameters (parameters);
-    toneFilter.reset();
 }
 
 void EchoStage::setParameters (const EngineParameters& parameters) noexcept
 {
     setLength (delaySamplesFor (parameters.time));
-    toneFilter.setCoefficients (toneBandPass (sampleRate, parameters.delayTone, toneLowest, toneRange));
+    part.setTone (parameters.delayTone);
+    part.setGain (parameters.delayAmount * 6.0f);
     feedback = parameters.decay * feedbackScale;
-    gain = parameters.delayAmount * 6.0f;
 }
 
 void EchoStage::setLength (int newDelaySamples) noexcept
@@ -43,7 +40,7 @@ void EchoStage::setLength (int newDelaySamples) noexcept
 
 void EchoStage::reset() noexcept
 {
-    toneFilter.reset();
+    part.reset();
     lineLeft.clear();
     lineRight.clear();
     sweepPhase = 0;
@@ -57,8 +54,8 @@ void EchoStage::skipSilence (int numSamples) noexcept
 
 void EchoStage::runLines (int numSamples) noexcept
 {
-    auto* left = signal.left();
-    auto* right = signal.right();
+    auto* left = part.left();
+    auto* right = part.right();
 
     for (int i = 0; i < numSamples; ++i)
     {

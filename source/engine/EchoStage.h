@@ -1,8 +1,7 @@
 #pragma once
 
 #include "EngineParameters.h"
-#include "StageBuffer.h"
-#include "dsp/Biquad.h"
+#include "TonedPart.h"
 #include "dsp/DelayModulation.h"
 #include "dsp/FeedbackDelayLine.h"
 
@@ -27,38 +26,32 @@ public:
     /** Any change empties the lines: they are set to the length of the (new) time. */
     void setParameters (const EngineParameters& parameters) noexcept;
 
-    /** The section's input, filtered by the tone filter (which the engine runs alongside the
-        shine stage's). */
-    void takeInput (const float* left, const float* right, int numSamples) noexcept { signal.copyFrom (left, right, numSamples); }
-    ToneFilter& getToneFilter() noexcept  { return toneFilter; }
-    StageBuffer& getSignal() noexcept     { return signal; }
+    /** The section's input, to be band-passed (the engine filters it alongside the shine
+        stage's) and then run through the lines. */
+    TonedPart& getPart() noexcept { return part; }
 
     /** Runs the filtered section through the lines, leaving the swept echoes in its place. */
     void runLines (int numSamples) noexcept;
-    void addTo (float* left, float* right, int numSamples) noexcept { signal.scaleAndAddTo (left, right, numSamples, gain); }
+    void addTo (float* left, float* right, int numSamples) noexcept { part.addTo (left, right, numSamples); }
 
     /** Moves the sweep on as the given number of samples would, when the lines are known to hold nothing. */
     void skipSilence (int numSamples) noexcept;
 
     void reset() noexcept;
-    void snapToZero() noexcept     { toneFilter.snapToZero(); }
-    bool isAtRest() const noexcept { return toneFilter.isAtRest() && lineLeft.isAtRest() && lineRight.isAtRest(); }
+    void snapToZero() noexcept     { part.snapToZero(); }
+    bool isAtRest() const noexcept { return part.isAtRest() && lineLeft.isAtRest() && lineRight.isAtRest(); }
 
     int getDelaySamples() const noexcept { return delaySamples; }
     int getSweepPhase() const noexcept   { return sweepPhase; }
-    BiquadCoefficients getToneCoefficients() const noexcept { return toneFilter.getCoefficients(); }
+    BiquadCoefficients getToneCoefficients() const noexcept { return part.getToneCoefficients(); }
 
 private:
     void setLength (int newDelaySamples) noexcept;
 
-    static constexpr float toneLowest = 400.0f, toneRange = 10000.0f;
-
-    double sampleRate = 0.0;
-    ToneFilter toneFilter;
+    TonedPart part { 400.0f, 10000.0f };
     FeedbackDelayLine lineLeft, lineRight;
     DelayModulation sweep;
     int delaySamples = 0, sweepPhase = 0;
-    StageBuffer signal;
-    float feedback = 0.0f, gain = 0.0f;
+    float feedback = 0.0f;
 };
 } // namespace lumenfold

@@ -97,15 +97,11 @@ void Engine::processSection (float* left, float* right, int blockPosition, int n
     // The block becomes the banded signal: the dry part and every parallel stage's input.
     bands.process (left, right, numSamples);
 
-    shine.takeInput (left, right, numSamples);
-    echo.takeInput (left, right, numSamples);
-
-    // The two tone filters run in one pass, so that each one's chain of dependent arithmetic
-    // overlaps the other's.
-    auto& shineSignal = shine.getSignal();
-    auto& echoSignal = echo.getSignal();
-    ToneFilter::processTogether (shine.getToneFilter(), shineSignal.left(), shineSignal.right(),
-                                 echo.getToneFilter(), echoSignal.left(), echoSignal.right(), numSamples);
+    auto& shinePart = shine.getPart();
+    auto& echoPart = echo.getPart();
+    shinePart.copyFrom (left, right, numSamples);
+    echoPart.copyFrom (left, right, numSamples);
+    TonedPart::filterTogether (shinePart, echoPart, numSamples);
 
     shine.shape (blockPosition, numSamples);
     echo.runLines (numSamples);

@@ -1,5 +1,4 @@
 #include "ShadowStage.h"
-#include "ToneBandPass.h"
 
 namespace lumenfold
 {
@@ -14,51 +13,49 @@ ShadowStage::ShadowStage (const EngineParameters& parameters)
     reverb.setParameters (reverbParameters);
 }
 
-void ShadowStage::prepare (double newSampleRate, int maximumBlockSize, const EngineParameters& parameters)
+void ShadowStage::prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters)
 {
-    sampleRate = newSampleRate;
-    signal.allocate (maximumBlockSize);
+    part.prepare (sampleRate, maximumBlockSize);
     setParameters (parameters);
-    toneFilter.reset();
     reverb.setSampleRate (sampleRate);
 }
 
 void ShadowStage::setParameters (const EngineParameters& parameters) noexcept
 {
-    toneFilter.setCoefficients (toneBandPass (sampleRate, parameters.reverbTone, toneLowest, toneRange));
+    part.setTone (parameters.reverbTone);
+    part.setGain (parameters.reverbAmount * 2.0f);
     reverbParameters.roomSize = parameters.decay;
     reverb.setParameters (reverbParameters);
-    gain = parameters.reverbAmount * 2.0f;
 }
 
 void ShadowStage::reset() noexcept
 {
     reverb.reset();
-    toneFilter.reset();
+    part.reset();
 }
 
 void ShadowStage::process (const float* left, const float* right, int numSamples) noexcept
 {
-    signal.copyFrom (left, right, numSamples);
+    part.copyFrom (left, right, numSamples);
     runReverbAndTone (numSamples);
 }
 
 void ShadowStage::processSilence (bool stereo, int numSamples) noexcept
 {
-    signal.clear (stereo, numSamples);
+    part.clear (stereo, numSamples);
     runReverbAndTone (numSamples);
 }
 
 void ShadowStage::runReverbAndTone (int numSamples) noexcept
 {
-    auto* left = signal.left();
-    auto* right = signal.right();
+    auto* left = part.left();
+    auto* right = part.right();
 
     if (right != nullptr)
         reverb.processStereo (left, right, numSamples);
     else
         reverb.processMono (left, numSamples);
 
-    toneFilter.process (left, right, numSamples);
+    part.filter (numSamples);
 }
 } // namespace lumenfold

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "EngineParameters.h"
-#include "StageBuffer.h"
-#include "dsp/Biquad.h"
+#include "TonedPart.h"
 #include "dsp/StereoReverb.h"
 
 namespace lumenfold
@@ -23,25 +22,20 @@ public:
     /** The stage's part when its input is silent. */
     void processSilence (bool stereo, int numSamples) noexcept;
 
-    void addTo (float* left, float* right, int numSamples) noexcept { signal.scaleAndAddTo (left, right, numSamples, gain); }
+    void addTo (float* left, float* right, int numSamples) noexcept { part.addTo (left, right, numSamples); }
 
     void reset() noexcept;
-    void snapToZero() noexcept     { toneFilter.snapToZero(); }
-    bool isAtRest() const noexcept { return reverb.isAtRest() && toneFilter.isAtRest(); }
+    void snapToZero() noexcept     { part.snapToZero(); }
+    bool isAtRest() const noexcept { return reverb.isAtRest() && part.isAtRest(); }
 
     const StereoReverb::Parameters& getReverbParameters() const noexcept { return reverbParameters; }
-    BiquadCoefficients getToneCoefficients() const noexcept { return toneFilter.getCoefficients(); }
+    BiquadCoefficients getToneCoefficients() const noexcept { return part.getToneCoefficients(); }
 
 private:
     void runReverbAndTone (int numSamples) noexcept;
 
-    static constexpr float toneLowest = 200.0f, toneRange = 8000.0f;
-
-    double sampleRate = 0.0;
     StereoReverb reverb;
     StereoReverb::Parameters reverbParameters;
-    ToneFilter toneFilter;
-    StageBuffer signal;
-    float gain = 0.0f;
+    TonedPart part { 200.0f, 8000.0f };
 };
 } // namespace lumenfold

@@ -1,30 +1,27 @@
 #include "ShineStage.h"
-#include "ToneBandPass.h"
 
 #include <cmath>
 
 namespace lumenfold
 {
-void ShineStage::prepare (double newSampleRate, int maximumBlockSize, const EngineParameters& parameters)
+void ShineStage::prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters)
 {
-    sampleRate = newSampleRate;
-    signal.allocate (maximumBlockSize);
+    part.prepare (sampleRate, maximumBlockSize);
     setParameters (parameters);
-    toneFilter.reset();
 }
 
 void ShineStage::setParameters (const EngineParameters& parameters) noexcept
 {
-    toneFilter.setCoefficients (toneBandPass (sampleRate, parameters.glitterTone, toneLowest, toneRange));
+    part.setTone (parameters.glitterTone);
+    part.setGain ((float) ((double) parameters.glitter * 0.7));
     pullBack = 1.0f - (float) ((double) parameters.glitter * 0.05);
-    gain = (float) ((double) parameters.glitter * 0.7);
 }
 
 void ShineStage::shape (int blockPosition, int numSamples) noexcept
 {
     // Every fifth sample on the left (block positions 1, 6, 11, ...) and every sixth on the
     // right (3, 9, 15, ...) is pulled back slightly before it is shaped.
-    auto* left = signal.left();
+    auto* left = part.left();
     auto leftPhase = blockPosition % 5;
 
     for (int i = 0; i < numSamples; ++i)
@@ -34,7 +31,7 @@ void ShineStage::shape (int blockPosition, int numSamples) noexcept
         leftPhase = leftPhase == 4 ? 0 : leftPhase + 1;
     }
 
-    auto* right = signal.right();
+    auto* right = part.right();
 
     if (right == nullptr)
         return;

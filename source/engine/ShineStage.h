@@ -1,8 +1,7 @@
 #pragma once
 
 #include "EngineParameters.h"
-#include "StageBuffer.h"
-#include "dsp/Biquad.h"
+#include "TonedPart.h"
 
 namespace lumenfold
 {
@@ -14,28 +13,22 @@ public:
     void prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters);
     void setParameters (const EngineParameters& parameters) noexcept;
 
-    /** The section's input, filtered by the tone filter (which the engine runs alongside the
-        echo stage's). */
-    void takeInput (const float* left, const float* right, int numSamples) noexcept { signal.copyFrom (left, right, numSamples); }
-    ToneFilter& getToneFilter() noexcept  { return toneFilter; }
-    StageBuffer& getSignal() noexcept     { return signal; }
+    /** The section's input, to be band-passed (the engine filters it alongside the echo
+        stage's) and then shaped. */
+    TonedPart& getPart() noexcept { return part; }
 
     /** Shapes the filtered section; blockPosition is where the section starts in its block. */
     void shape (int blockPosition, int numSamples) noexcept;
-    void addTo (float* left, float* right, int numSamples) noexcept { signal.scaleAndAddTo (left, right, numSamples, gain); }
+    void addTo (float* left, float* right, int numSamples) noexcept { part.addTo (left, right, numSamples); }
 
-    void reset() noexcept          { toneFilter.reset(); }
-    void snapToZero() noexcept     { toneFilter.snapToZero(); }
-    bool isAtRest() const noexcept { return toneFilter.isAtRest(); }
+    void reset() noexcept          { part.reset(); }
+    void snapToZero() noexcept     { part.snapToZero(); }
+    bool isAtRest() const noexcept { return part.isAtRest(); }
 
-    BiquadCoefficients getToneCoefficients() const noexcept { return toneFilter.getCoefficients(); }
+    BiquadCoefficients getToneCoefficients() const noexcept { return part.getToneCoefficients(); }
 
 private:
-    static constexpr float toneLowest = 80.0f, toneRange = 9000.0f;
-
-    double sampleRate = 0.0;
-    ToneFilter toneFilter;
-    StageBuffer signal;
-    float pullBack = 1.0f, gain = 0.0f;
+    TonedPart part { 80.0f, 9000.0f };
+    float pullBack = 1.0f;
 };
 } // namespace lumenfold

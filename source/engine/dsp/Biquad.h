@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 
 namespace lumenfold
@@ -32,6 +33,13 @@ struct BiquadCoefficients
         return fromRaw (juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (sampleRate, frequency, q));
     }
 };
+
+/** At very low sample rates a centre could reach half the sample rate, where the filter designs
+    turn unstable. Every centre stays below it at 44.1 kHz and above. */
+inline float centreBelowNyquist (float frequency, double sampleRate) noexcept
+{
+    return std::min (frequency, (float) (sampleRate * 0.499));
+}
 
 /** The lanes of one vector register, each running its own second-order section with the
     framework's transposed direct form II, operation for operation. Lane arithmetic is ordinary
