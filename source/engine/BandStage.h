@@ -30,6 +30,7 @@ public:
     void reset() noexcept                     { cascade.reset(); }
     void snapToZero() noexcept                { cascade.snapToZero(); }
     bool isAtRest() const noexcept            { return cascade.isAtRest(); }
+    bool isFinite() const noexcept            { return cascade.isFinite(); }
 
     const Centres& getCentres() const noexcept { return centres; }
     const Coefficients& getCoefficients (int channel) const noexcept { return channel == 0 ? leftChain : rightChain; }

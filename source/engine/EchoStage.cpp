@@ -40,10 +40,15 @@ void EchoStage::setLength (int newDelaySamples) noexcept
 
 void EchoStage::reset() noexcept
 {
+    clearState();
+    sweepPhase = 0;
+}
+
+void EchoStage::clearState() noexcept
+{
     part.reset();
     lineLeft.clear();
     lineRight.clear();
-    sweepPhase = 0;
 }
 
 void EchoStage::skipSilence (int numSamples) noexcept

@@ -40,6 +40,10 @@ public:
     void reset() noexcept;
     void snapToZero() noexcept     { part.snapToZero(); }
     bool isAtRest() const noexcept { return part.isAtRest() && lineLeft.isAtRest() && lineRight.isAtRest(); }
+    bool isFinite() const noexcept { return part.isFinite() && lineLeft.isFinite() && lineRight.isFinite(); }
+
+    /** Empties the filter and the lines; the sweep runs on where it is. */
+    void clearState() noexcept;
 
     int getDelaySamples() const noexcept { return delaySamples; }
     int getSweepPhase() const noexcept   { return sweepPhase; }

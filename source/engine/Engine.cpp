@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "dsp/Finite.h"
 #include "dsp/Silence.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -14,10 +15,29 @@ bool isSilent (const float* left, const float* right, int numSamples) noexcept
 {
     return allZeroBits (left, (size_t) numSamples) && (right == nullptr || allZeroBits (right, (size_t) numSamples));
 }
+
+// Far above any level audio reaches (about +360 dBFS), and far enough below the largest float
+// that no stage can overflow from input up to it. Blocks with louder or non-finite samples, in
+// or out, are the only ones whose stages are checked: normal audio pays two scans and nothing else.
+const auto saneLevelBits = magnitudeBits (0x1p60f);
+
+bool isWithinSaneLevel (const float* left, const float* right, int numSamples) noexcept
+{
+    return largestMagnitudeBits (left, (size_t) numSamples) <= saneLevelBits
+        && (right == nullptr || largestMagnitudeBits (right, (size_t) numSamples) <= saneLevelBits);
+}
+
+void zeroNonFiniteSamples (float* left, float* right, int numSamples) noexcept
+{
+    zeroNonFinite (left, (size_t) numSamples);
+
+    if (right != nullptr)
+        zeroNonFinite (right, (size_t) numSamples);
+}
 } // namespace
 
 Engine::Engine (const EngineParameters& initialParameters)
-    : parameters (initialParameters), echo (initialParameters), shadow (initialParameters)
+    : parameters (acceptedSettings (initialParameters, {})), echo (parameters), shadow (parameters)
 {
 }
 
@@ -36,7 +56,7 @@ void Engine::prepare (double newSampleRate, int newMaximumBlockSize, int newNumC
 
 void Engine::setParameters (const EngineParameters& newParameters) noexcept
 {
-    parameters = newParameters;
+    parameters = acceptedSettings (newParameters, parameters);
 
     if (! isPrepared())
         return;
@@ -67,6 +87,40 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
     if (numChannels < 2)
         right = nullptr;
 
+    // A careless host or a misbehaving plug-in before this one may hand over NaNs, infinities or
+    // absurd levels. What is not finite is taken as silence; should a stage overflow all the same,
+    // it is emptied before the block ends, so nothing it holds can poison later blocks.
+    const auto inputIsSuspect = ! isWithinSaneLevel (left, right, numSamples);
+
+    if (inputIsSuspect)
+        zeroNonFiniteSamples (left, right, numSamples);
+
+    render (left, right, numSamples);
+
+    if (inputIsSuspect || ! isWithinSaneLevel (left, right, numSamples))
+        recoverFromOverflow (left, right, numSamples);
+}
+
+void Engine::recoverFromOverflow (float* left, float* right, int numSamples) noexcept
+{
+    if (! bands.isFinite())
+        bands.reset();
+
+    if (! shine.isFinite())
+        shine.reset();
+
+    if (! echo.isFinite())
+        echo.clearState();
+
+    if (! shadow.isFinite())
+        shadow.reset();
+
+    zeroNonFiniteSamples (left, right, numSamples);
+    rest = Rest::busy;
+}
+
+void Engine::render (float* left, float* right, int numSamples) noexcept
+{
     const auto inputIsSilent = isSilent (left, right, numSamples);
 
     if (inputIsSilent && rest != Rest::busy)
@@ -157,8 +211,9 @@ double Engine::tailLengthSeconds (const EngineParameters& settings, double rate)
     constexpr double loudestReverb = 20.0;  // up to +20 dB from the bands, times the reverb gain of 2
     constexpr double margin = 0.1;
 
-    const auto decay = (double) std::clamp (settings.decay, 0.0f, 1.0f);
-    const auto time = std::clamp (settings.time, 0.0f, 1.0f);
+    const auto accepted = acceptedSettings (settings, {});
+    const auto decay = (double) accepted.decay;
+    const auto time = accepted.time;
 
     const auto echoPeriod = (EchoStage::delaySamplesFor (time) + 2) / rate;
     const auto feedback = decay * EchoStage::feedbackScale;

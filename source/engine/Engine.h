@@ -23,14 +23,16 @@ public:
         length; longer ones than the prepared maximum are worked through in sections. */
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
 
-    /** Follows new settings. Before the first prepare they are only kept, for prepare to use. */
+    /** Follows new settings. Before the first prepare they are only kept, for prepare to use.
+        A setting offered as NaN keeps its value; the others are held to 0..1. */
     void setParameters (const EngineParameters& newParameters) noexcept;
     const EngineParameters& getParameters() const noexcept { return parameters; }
 
     bool isPrepared() const noexcept     { return sampleRate > 0.0; }
     int getNumChannels() const noexcept  { return numChannels; }
 
-    /** Processes in place; right is null for a single channel. Does nothing until prepared. */
+    /** Processes in place; right is null for a single channel. Does nothing until prepared.
+        Samples that are not finite count as silence, and the output is always finite. */
     void process (float* left, float* right, int numSamples) noexcept;
 
     /** Empties every stage and restarts the echo sweep, as if freshly prepared. */
@@ -46,6 +48,8 @@ public:
     const ShadowStage& getShadow() const noexcept { return shadow; }
 
 private:
+    void render (float* left, float* right, int numSamples) noexcept;
+    void recoverFromOverflow (float* left, float* right, int numSamples) noexcept;
     void processSection (float* left, float* right, int blockPosition, int numSamples) noexcept;
     void processSilence (float* left, float* right, int numSamples) noexcept;
     void snapToZero() noexcept;

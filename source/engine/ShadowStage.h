@@ -27,6 +27,7 @@ public:
     void reset() noexcept;
     void snapToZero() noexcept     { part.snapToZero(); }
     bool isAtRest() const noexcept { return reverb.isAtRest() && part.isAtRest(); }
+    bool isFinite() const noexcept { return reverb.isFinite() && part.isFinite(); }
 
     const StereoReverb::Parameters& getReverbParameters() const noexcept { return reverbParameters; }
     BiquadCoefficients getToneCoefficients() const noexcept { return part.getToneCoefficients(); }

@@ -24,6 +24,7 @@ public:
     void reset() noexcept          { part.reset(); }
     void snapToZero() noexcept     { part.snapToZero(); }
     bool isAtRest() const noexcept { return part.isAtRest(); }
+    bool isFinite() const noexcept { return part.isFinite(); }
 
     BiquadCoefficients getToneCoefficients() const noexcept { return part.getToneCoefficients(); }
 

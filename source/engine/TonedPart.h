@@ -82,6 +82,7 @@ public:
     void reset() noexcept          { toneFilter.reset(); }
     void snapToZero() noexcept     { toneFilter.snapToZero(); }
     bool isAtRest() const noexcept { return toneFilter.isAtRest(); }
+    bool isFinite() const noexcept { return toneFilter.isFinite(); }
 
     BiquadCoefficients getToneCoefficients() const noexcept { return toneFilter.getCoefficients(); }
 

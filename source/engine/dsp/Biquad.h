@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Finite.h"
 #include "Silence.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -93,6 +94,14 @@ struct BiquadLanes
         return allZeroBits (states, 2 * numLanes);
     }
 
+    bool isFinite() const noexcept
+    {
+        alignas (Vector::SIMDRegisterSize) float states[2 * numLanes];
+        s1.copyToRawArray (states);
+        s2.copyToRawArray (states + numLanes);
+        return allFinite (states, 2 * numLanes);
+    }
+
     /** The framework snaps its filter states to zero at the end of every block it processes. */
     void snapToZero() noexcept
     {
@@ -141,11 +150,12 @@ public:
     /** Every state exactly zero: silence in gives silence out. */
     bool isAtRest() const noexcept
     {
-        for (const auto& pair : pairs)
-            if (! pair.isAtRest())
-                return false;
+        return std::all_of (pairs.begin(), pairs.end(), [] (const auto& pair) { return pair.isAtRest(); });
+    }
 
-        return true;
+    bool isFinite() const noexcept
+    {
+        return std::all_of (pairs.begin(), pairs.end(), [] (const auto& pair) { return pair.isFinite(); });
     }
 
     /** Filters in place; right may be null for a single channel. */
@@ -228,6 +238,7 @@ public:
     void reset() noexcept      { section.reset(); }
     void snapToZero() noexcept { section.snapToZero(); }
     bool isAtRest() const noexcept { return section.isAtRest(); }
+    bool isFinite() const noexcept { return section.isFinite(); }
 
     /** Filters in place; right may be null for a single channel. */
     void process (float* left, float* right, int numSamples) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Finite.h"
 #include "Silence.h"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ public:
 
     /** Nothing but zeros in the line: the position no longer matters, as every cell is alike. */
     bool isAtRest() const noexcept { return allZeroBits (storage.data(), (size_t) size); }
+    bool isFinite() const noexcept { return allFinite (storage.data(), (size_t) size); }
 
     void clear() noexcept
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Finite.h"
 #include "Silence.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -52,6 +53,25 @@ public:
 
             for (const auto& buffer : allPassBuffers[channel])
                 if (! allZeroBits (buffer.samples.data(), buffer.samples.size()))
+                    return false;
+        }
+
+        return true;
+    }
+
+    bool isFinite() const noexcept
+    {
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            if (! allFinite (combLast[channel].data(), numCombs))
+                return false;
+
+            for (const auto& buffer : combBuffers[channel])
+                if (! allFinite (buffer.samples.data(), buffer.samples.size()))
+                    return false;
+
+            for (const auto& buffer : allPassBuffers[channel])
+                if (! allFinite (buffer.samples.data(), buffer.samples.size()))
                     return false;
         }
 
