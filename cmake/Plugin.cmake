@@ -72,6 +72,8 @@ set_source_files_properties(
 target_sources(lumenfold_VST3 PRIVATE
     source/vst3/PluginFactoryLayer.cpp
     source/vst3/GuardedAudioComponent.cpp
+    source/vst3/GuardedEditController.cpp
+    source/vst3/FiniteParameterChanges.cpp
     source/vst3/StateTrailerGuard.cpp
     source/vst3/ValueTreeBytes.cpp)
 

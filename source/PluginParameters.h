@@ -8,6 +8,38 @@
 
 namespace lumenfold
 {
+/** One host parameter: the framework's float parameter from 0 to 1 in steps of 0.01, which
+    takes a value that is not a number as no change at all. Every road a value can take in (host
+    automation, the edit controller, a port, a restored state or preset, the editor) ends in the
+    same conversion from the normalised value, so that is where the rule is applied; infinities
+    are held to the range, as every other value outside it. */
+class PluginParameter final : public juce::AudioParameterFloat
+{
+public:
+    explicit PluginParameter (const ParameterDefinition& definition)
+        : juce::AudioParameterFloat (juce::ParameterID { definition.id, parameterVersionHint }, definition.name,
+                                     rangeKeepingTheValueOf (*this), definition.defaultValue())
+    {
+    }
+
+private:
+    // The range the plain constructor gives, with the same arithmetic (start + span * proportion
+    // is the proportion itself for 0 to 1), so every finite value lands where it always did.
+    static juce::NormalisableRange<float> rangeKeepingTheValueOf (const PluginParameter& parameter)
+    {
+        juce::NormalisableRange<float> range {
+            0.0f, 1.0f,
+            [&parameter] (float start, float end, float proportion)
+            {
+                return acceptedSettingValue (start + (end - start) * proportion, parameter.get());
+            },
+            [] (float start, float end, float value) { return (value - start) / (end - start); }
+        };
+        range.interval = 0.01f;
+        return range;
+    }
+};
+
 /** The ten host parameters, each added to the layout as it is made and kept as a typed
     reference, so their values are read without looking anything up. */
 class PluginParameters
@@ -17,10 +49,7 @@ public:
     {
         for (size_t i = 0; i < parameterTable.size(); ++i)
         {
-            const auto& definition = parameterTable[i];
-            auto parameter = std::make_unique<juce::AudioParameterFloat> (
-                juce::ParameterID { definition.id, parameterVersionHint }, definition.name,
-                0.0f, 1.0f, definition.defaultValue());
+            auto parameter = std::make_unique<PluginParameter> (parameterTable[i]);
             parameters[i] = parameter.get();
             layout.add (std::move (parameter));
         }

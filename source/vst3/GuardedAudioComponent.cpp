@@ -1,5 +1,6 @@
 #include "GuardedAudioComponent.h"
 
+#include "ComQuery.h"
 #include "StateTrailerGuard.h"
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -16,13 +17,6 @@ namespace lumenfold::vst3
 {
 namespace
 {
-template <typename Interface>
-Interface* query (FUnknown* object)
-{
-    void* found = nullptr;
-    return object->queryInterface (Interface::iid, &found) == kResultOk ? static_cast<Interface*> (found) : nullptr;
-}
-
 /** The whole stream from its start, as the framework's component reads it; false if the
     stream cannot go back to its start or holds more than the framework accepts. */
 bool readWholeStream (IBStream& stream, std::vector<std::uint8_t>& bytes)
@@ -159,12 +153,14 @@ tresult PLUGIN_API GuardedAudioComponent::setupProcessing (Vst::ProcessSetup& se
 
 tresult PLUGIN_API GuardedAudioComponent::process (Vst::ProcessData& data)
 {
+    const auto hostChanges = data.inputParameterChanges;
+    data.inputParameterChanges = finiteChanges.filter (hostChanges);
+
     const auto announced = announcedBlockSize.load (std::memory_order_relaxed);
-
-    if (announced <= 0 || data.numSamples <= announced)
-        return processor->process (data);
-
-    return processInSections (data, announced);
+    const auto result = announced <= 0 || data.numSamples <= announced ? processor->process (data)
+                                                                       : processInSections (data, announced);
+    data.inputParameterChanges = hostChanges;
+    return result;
 }
 
 namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FiniteParameterChanges.h"
+#include "UnitInfoRelay.h"
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstmessage.h>
@@ -11,9 +14,11 @@
 namespace lumenfold::vst3
 {
 /** Stands in front of the framework's audio component and passes every call through, except
-    for two things a careless host can do that the framework's component does not survive:
+    for what a careless host can do that the framework's component does not survive:
     - a state handed to setState() is read in full and checked first: a state whose framework
       trailer is damaged is handed on in a form the framework reads as having no trailer;
+    - parameter changes whose values are not numbers are left out, and values outside 0..1
+      are held to it, before the framework sees them;
     - a block longer than the maximum the host announced in setupProcessing() (the framework
       copies it into buffers of that size) is processed in consecutive sections of at most the
       announced size, parameter changes and events going with the first.
@@ -21,7 +26,7 @@ namespace lumenfold::vst3
     would hand out the framework component itself (which would bypass the check). */
 class GuardedAudioComponent final : public Steinberg::Vst::IComponent,
                                     public Steinberg::Vst::IAudioProcessor,
-                                    public Steinberg::Vst::IUnitInfo,
+                                    public UnitInfoRelay,
                                     public Steinberg::Vst::IConnectionPoint,
                                     public Steinberg::Vst::IProcessContextRequirements
 {
@@ -81,50 +86,6 @@ public:
     Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override { return processor->getTailSamples(); }
 
-    // IUnitInfo
-    Steinberg::int32 PLUGIN_API getUnitCount() override { return units->getUnitCount(); }
-    Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 index, Steinberg::Vst::UnitInfo& info) override
-    {
-        return units->getUnitInfo (index, info);
-    }
-    Steinberg::int32 PLUGIN_API getProgramListCount() override { return units->getProgramListCount(); }
-    Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 index, Steinberg::Vst::ProgramListInfo& info) override
-    {
-        return units->getProgramListInfo (index, info);
-    }
-    Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID list, Steinberg::int32 program,
-                                                  Steinberg::Vst::String128 name) override
-    {
-        return units->getProgramName (list, program, name);
-    }
-    Steinberg::tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID list, Steinberg::int32 program,
-                                                  Steinberg::Vst::CString attribute, Steinberg::Vst::String128 value) override
-    {
-        return units->getProgramInfo (list, program, attribute, value);
-    }
-    Steinberg::tresult PLUGIN_API hasProgramPitchNames (Steinberg::Vst::ProgramListID list, Steinberg::int32 program) override
-    {
-        return units->hasProgramPitchNames (list, program);
-    }
-    Steinberg::tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID list, Steinberg::int32 program,
-                                                       Steinberg::int16 pitch, Steinberg::Vst::String128 name) override
-    {
-        return units->getProgramPitchName (list, program, pitch, name);
-    }
-    Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override { return units->getSelectedUnit(); }
-    Steinberg::tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unit) override { return units->selectUnit (unit); }
-    Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
-                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
-                                                Steinberg::Vst::UnitID& unit) override
-    {
-        return units->getUnitByBus (type, dir, busIndex, channel, unit);
-    }
-    Steinberg::tresult PLUGIN_API setUnitProgramData (Steinberg::int32 listOrUnit, Steinberg::int32 program,
-                                                      Steinberg::IBStream* data) override
-    {
-        return units->setUnitProgramData (listOrUnit, program, data);
-    }
-
     // IConnectionPoint
     Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) override { return connection->connect (other); }
     Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override { return connection->disconnect (other); }
@@ -151,11 +112,11 @@ private:
 
     std::atomic<Steinberg::int32> announcedBlockSize { 0 };
     SectionBuses sectionInputs, sectionOutputs;
+    FiniteParameterChanges finiteChanges;
 
     std::atomic<Steinberg::int32> refCount { 1 };
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
-    Steinberg::Vst::IUnitInfo* units = nullptr;
     Steinberg::Vst::IConnectionPoint* connection = nullptr;
     Steinberg::Vst::IProcessContextRequirements* contextRequirements = nullptr;
     Steinberg::FUnknown* frameworkIdentity = nullptr;

@@ -4,11 +4,12 @@
     factory object that it shares between all callers. A host expects a new factory object from
     every GetPluginFactory call and a third class, the compatibility class. This layer hands out
     a fresh factory per call that forwards the framework's two classes to the framework's own
-    factory and serves the compatibility class itself. The framework's audio component is
-    handed out behind a guard that checks saved states before the framework reads them.
+    factory and serves the compatibility class itself. The framework's audio component and edit
+    controller are each handed out behind a guard that stands between the host and them.
 */
 
 #include "GuardedAudioComponent.h"
+#include "GuardedEditController.h"
 #include "PluginCompatibility.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -183,8 +184,11 @@ public:
         if (frameworkFactory == nullptr)
             return kNoInterface;
 
-        if (isFrameworkAudioComponent (cid))
-            return createGuardedAudioComponent (cid, iid, obj);
+        if (isFrameworkClass (cid, kVstAudioEffectClass))
+            return createGuarded<Vst::IComponent, GuardedAudioComponent> (cid, iid, obj);
+
+        if (isFrameworkClass (cid, kVstComponentControllerClass))
+            return createGuarded<Vst::IEditController, GuardedEditController> (cid, iid, obj);
 
         return frameworkFactory->createInstance (cid, iid, obj);
     }
@@ -205,14 +209,14 @@ public:
     }
 
 private:
-    bool isFrameworkAudioComponent (FIDString cid) const
+    bool isFrameworkClass (FIDString cid, const char* category) const
     {
         for (int32 i = 0; i < numFrameworkClasses(); ++i)
         {
             PClassInfo info;
 
             if (frameworkFactory->getClassInfo (i, &info) == kResultOk
-                && std::strcmp (info.category, kVstAudioEffectClass) == 0
+                && std::strcmp (info.category, category) == 0
                 && FUnknownPrivate::iidEqual (info.cid, cid))
                 return true;
         }
@@ -220,15 +224,17 @@ private:
         return false;
     }
 
-    tresult createGuardedAudioComponent (FIDString cid, FIDString iid, void** obj)
+    /** The framework's object of that class, behind the layer that stands in front of it. */
+    template <typename Interface, typename Guard>
+    tresult createGuarded (FIDString cid, FIDString iid, void** obj)
     {
         void* created = nullptr;
-        const auto result = frameworkFactory->createInstance (cid, Vst::IComponent::iid, &created);
+        const auto result = frameworkFactory->createInstance (cid, Interface::iid, &created);
 
         if (result != kResultOk || created == nullptr)
             return result != kResultOk ? result : kNoInterface;
 
-        auto* guarded = GuardedAudioComponent::wrap (static_cast<Vst::IComponent*> (created));
+        auto* guarded = Guard::wrap (static_cast<Interface*> (created));
 
         if (guarded == nullptr)
             return kNoInterface;

@@ -1,0 +1,99 @@
+#include "GuardedEditController.h"
+
+#include "ComQuery.h"
+
+#include <cmath>
+
+using namespace Steinberg;
+
+namespace lumenfold::vst3
+{
+GuardedEditController* GuardedEditController::wrap (Vst::IEditController* frameworkController)
+{
+    if (frameworkController == nullptr)
+        return nullptr;
+
+    auto* guarded = new GuardedEditController();
+    guarded->controller = frameworkController;
+    guarded->controller2 = query<Vst::IEditController2> (frameworkController);
+    guarded->connection = query<Vst::IConnectionPoint> (frameworkController);
+    guarded->midiMapping = query<Vst::IMidiMapping> (frameworkController);
+    guarded->units = query<Vst::IUnitInfo> (frameworkController);
+    guarded->channelContext = query<Vst::ChannelContext::IInfoListener> (frameworkController);
+
+    if (guarded->controller2 == nullptr || guarded->connection == nullptr || guarded->midiMapping == nullptr
+        || guarded->units == nullptr || guarded->channelContext == nullptr)
+    {
+        guarded->release();
+        return nullptr;
+    }
+
+    return guarded;
+}
+
+GuardedEditController::~GuardedEditController()
+{
+    for (auto* reference : { static_cast<FUnknown*> (channelContext), static_cast<FUnknown*> (units),
+                             static_cast<FUnknown*> (midiMapping), static_cast<FUnknown*> (connection),
+                             static_cast<FUnknown*> (controller2), static_cast<FUnknown*> (controller) })
+        if (reference != nullptr)
+            reference->release();
+}
+
+tresult PLUGIN_API GuardedEditController::queryInterface (const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+
+    auto answer = [&] (FUnknown* self)
+    {
+        addRef();
+        *obj = self;
+        return kResultOk;
+    };
+
+    if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPluginBase::iid)
+        || FUnknownPrivate::iidEqual (iid, Vst::IEditController::iid))
+        return answer (static_cast<Vst::IEditController*> (this));
+
+    if (FUnknownPrivate::iidEqual (iid, Vst::IEditController2::iid))
+        return answer (static_cast<Vst::IEditController2*> (this));
+
+    if (FUnknownPrivate::iidEqual (iid, Vst::IConnectionPoint::iid))
+        return answer (static_cast<Vst::IConnectionPoint*> (this));
+
+    if (FUnknownPrivate::iidEqual (iid, Vst::IMidiMapping::iid))
+        return answer (static_cast<Vst::IMidiMapping*> (this));
+
+    if (FUnknownPrivate::iidEqual (iid, Vst::IUnitInfo::iid))
+        return answer (static_cast<Vst::IUnitInfo*> (this));
+
+    if (FUnknownPrivate::iidEqual (iid, Vst::ChannelContext::IInfoListener::iid))
+        return answer (static_cast<Vst::ChannelContext::IInfoListener*> (this));
+
+    // The framework's component finds its controller (and the controller its processor) through
+    // interfaces of the framework's own; those are answered by the framework.
+    return controller->queryInterface (iid, obj);
+}
+
+uint32 PLUGIN_API GuardedEditController::addRef() { return (uint32) ++refCount; }
+
+uint32 PLUGIN_API GuardedEditController::release()
+{
+    const auto remaining = --refCount;
+
+    if (remaining == 0)
+        delete this;
+
+    return (uint32) remaining;
+}
+
+tresult PLUGIN_API GuardedEditController::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)
+{
+    if (std::isnan (value))
+        return kInvalidArgument;
+
+    return controller->setParamNormalized (id, value);
+}
+
+} // namespace lumenfold::vst3
