@@ -17,7 +17,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_lumenfold_lv2_
 set(_scratch "${CMAKE_BINARY_DIR}/lv2-client-scratch")
 file(REMOVE_RECURSE "${_scratch}")
 file(COPY "${_lumenfold_lv2_client}" DESTINATION "${_scratch}/juce_audio_plugin_client/LV2")
-lumenfold_apply_patches ("${_scratch}" ${_lumenfold_lv2_patches})
+lumenfold_apply_patches ("${_scratch}" "${_lumenfold_client_modules}" ${_lumenfold_lv2_patches})
 configure_file("${_scratch}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp" "${_lumenfold_lv2_copy}" COPYONLY)
 file(REMOVE_RECURSE "${_scratch}")
 
