@@ -17,11 +17,14 @@ set(_lumenfold_framework "${CMAKE_BINARY_DIR}/juce-7.0.5-patched")
 file(GLOB _lumenfold_patches "${CMAKE_CURRENT_LIST_DIR}/windows/*.patch")
 list(SORT _lumenfold_patches)
 
-# Patched again whenever a patch changes.
-set(_lumenfold_patch_digest "")
+# Copied and patched again whenever a patch or the installed framework changes (its version,
+# or the package's files being replaced).
+lumenfold_framework_version("${_lumenfold_installed_modules}" _lumenfold_installed_version)
+file(TIMESTAMP "${_lumenfold_installed_modules}/juce_core/system/juce_StandardHeader.h" _lumenfold_installed_time "%s" UTC)
+set(_lumenfold_patch_digest "JUCE ${_lumenfold_installed_version} ${_lumenfold_installed_time}")
 foreach(_patch IN LISTS _lumenfold_patches)
     file(SHA256 "${_patch}" _hash)
-    string(APPEND _lumenfold_patch_digest "${_hash}")
+    string(APPEND _lumenfold_patch_digest " ${_hash}")
 endforeach()
 set(_stamp "${_lumenfold_framework}/.patched")
 set(_previous_digest "")
@@ -32,7 +35,7 @@ endif()
 if(NOT EXISTS "${_stamp}" OR NOT _previous_digest STREQUAL _lumenfold_patch_digest)
     file(REMOVE_RECURSE "${_lumenfold_framework}")
     file(COPY "${_lumenfold_installed_modules}" DESTINATION "${_lumenfold_framework}")
-    lumenfold_apply_patches ("${_lumenfold_framework}/modules" ${_lumenfold_patches})
+    lumenfold_apply_patches ("${_lumenfold_framework}/modules" "${_lumenfold_installed_modules}" ${_lumenfold_patches})
     file(WRITE "${_stamp}" "${_lumenfold_patch_digest}")
 endif()
 
