@@ -14,17 +14,6 @@ namespace
 using namespace lumenfold::test;
 using namespace Steinberg;
 
-/** The VST3 parameter ID rule: a 31-multiplier string hash with the top bit cleared. */
-Vst::ParamID hashedParameterId (const std::string& identifier)
-{
-    uint32_t hash = 0;
-
-    for (auto c : identifier)
-        hash = hash * 31u + (uint32_t) (unsigned char) c;
-
-    return hash & 0x7fffffffu;
-}
-
 class Vst3Component : public ::testing::Test
 {
 protected:

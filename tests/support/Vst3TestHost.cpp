@@ -37,6 +37,16 @@ std::string toUtf8 (const Vst::String128 text)
     return result;
 }
 
+Vst::ParamID hashedParameterId (const std::string& identifier)
+{
+    uint32_t hash = 0;
+
+    for (auto c : identifier)
+        hash = hash * 31u + (uint32_t) (unsigned char) c;
+
+    return hash & 0x7fffffffu;
+}
+
 //==============================================================================
 Vst3Module::Vst3Module (const std::string& binaryPath)
 {

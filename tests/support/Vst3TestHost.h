@@ -31,6 +31,9 @@ std::vector<char> classIdFromWords (uint32_t w1, uint32_t w2, uint32_t w3, uint3
 
 std::string toUtf8 (const Steinberg::Vst::String128 text);
 
+/** The VST3 parameter ID of a parameter identifier: a 31-multiplier string hash with the top bit cleared. */
+Steinberg::Vst::ParamID hashedParameterId (const std::string& identifier);
+
 /** A loaded module: the shared library plus its entry and exit calls. */
 class Vst3Module
 {
