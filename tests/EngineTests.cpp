@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <complex>
 
 namespace
@@ -400,7 +403,7 @@ TEST (SignalChain, FiniteAndStableAtOddLowSampleRates)
 {
     for (double rate : { 1234.5678, 8000.0, 22050.0 })
     {
-        Engine engine (withValues ({ { "amount", 1.0f }, { "tone", 1.0f }, { "glitter", 1.0f }, { "glitterTone", 1.0f },
+        lumenfold::Engine engine (withValues ({ { "amount", 1.0f }, { "tone", 1.0f }, { "glitter", 1.0f }, { "glitterTone", 1.0f },
                                      { "delayAmount", 1.0f }, { "delayTone", 1.0f }, { "reverbAmount", 1.0f },
                                      { "reverbTone", 1.0f }, { "time", 0.0f }, { "decay", 1.0f } }));
         engine.prepare (rate, 512, 2);
@@ -470,3 +473,61 @@ TEST (EngineReset, StartsOverAsIfFreshlyPrepared)
     EXPECT_TRUE (identical (render (used), expected));
 }
 } // namespace
+
+TEST (HostileValues, SettingsThatAreNotNumbersKeepTheirValueAndTheRestIsHeldToTheRange)
+{
+    lumenfold::Engine engine (withValues ({ { "time", std::numeric_limits<float>::quiet_NaN() } }));
+    EXPECT_EQ (engine.getParameters().time, lumenfold::EngineParameters {}.time) << "a NaN at construction takes the default";
+
+    engine.prepare (48000.0, 256, 2);
+    change (engine, { { "time", 0.4f }, { "decay", 0.7f } });
+
+    const struct { float offered, expected; } cases[] {
+        { std::numeric_limits<float>::quiet_NaN(), 0.4f },
+        { std::numeric_limits<float>::infinity(), 1.0f },
+        { -std::numeric_limits<float>::infinity(), 0.0f },
+        { 1.0e30f, 1.0f },
+        { -0.5f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        change (engine, { { "time", 0.4f } });
+        change (engine, { { "time", c.offered } });
+        EXPECT_EQ (engine.getParameters().time, c.expected) << c.offered;
+        EXPECT_EQ (engine.getEcho().getDelaySamples(), lumenfold::EchoStage::delaySamplesFor (c.expected)) << c.offered;
+    }
+
+    EXPECT_TRUE (std::isfinite (lumenfold::Engine::tailLengthSeconds (withValues ({ { "decay", std::numeric_limits<float>::quiet_NaN() },
+                                                                          { "time", std::numeric_limits<float>::quiet_NaN() } }),
+                                                            48000.0)));
+}
+
+TEST (HostileValues, AnOverflowingStageIsEmptiedWithinTheBlock)
+{
+    // The largest floats are finite, yet every stage overflows on them: by the end of the block
+    // each must hold finite state again and the block's output must be finite.
+    lumenfold::Engine engine (withValues ({ { "amount", 1.0f }, { "glitter", 1.0f }, { "delayAmount", 1.0f },
+                                 { "reverbAmount", 1.0f }, { "decay", 1.0f } }));
+    engine.prepare (48000.0, 512, 2);
+
+    for (const auto level : { std::numeric_limits<float>::max(), 1.0e30f })
+    {
+        juce::AudioBuffer<float> block (2, 512);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, (i % 2 == 0 ? level : -level));
+
+        processBlock (engine, block);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (block.getSample (c, i))) << level;
+
+        EXPECT_TRUE (engine.getBands().isFinite()) << level;
+        EXPECT_TRUE (engine.getShine().isFinite()) << level;
+        EXPECT_TRUE (engine.getEcho().isFinite()) << level;
+        EXPECT_TRUE (engine.getShadow().isFinite()) << level;
+    }
+}
