@@ -2,10 +2,11 @@
 
 set(LUMENFOLD_WEBSITE "https://quillmar.example")
 
-# The LV2 bundle is checked in jalv, which is not instrumented, so sanitizer builds leave it out
-# (clang would also refuse to link the module without the sanitizer runtime).
+# The AddressSanitizer build leaves the LV2 bundle out: its hosts there (jalv) are not
+# instrumented, and clang would refuse to link the module without the sanitizer runtime. The
+# ThreadSanitizer build keeps it, for the LV2 concurrency test in the test's own host.
 set(LUMENFOLD_FORMATS VST3 LV2 Standalone)
-if(LUMENFOLD_SANITIZE)
+if(LUMENFOLD_SANITIZE STREQUAL "address")
     list(REMOVE_ITEM LUMENFOLD_FORMATS LV2)
 endif()
 # Windows gets the VST3 module only.

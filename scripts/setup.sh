@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need (only those missing), then
 # configures and builds the project.
 #   LUMENFOLD_BUILD_DIR   build folder (default: build/)
-#   LUMENFOLD_TARGET      what to build (default: everything)
+#   LUMENFOLD_TARGET      what to build, one or more targets (default: everything)
 # Further arguments go to CMake's configure step.
 set -euo pipefail
 
@@ -31,7 +31,8 @@ build_dir="${LUMENFOLD_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
 
 if [ -n "${LUMENFOLD_TARGET:-}" ]; then
-    cmake --build "$build_dir" --parallel "$(nproc)" --target "$LUMENFOLD_TARGET"
+    # shellcheck disable=SC2086 # several targets may be named, separated by spaces
+    cmake --build "$build_dir" --parallel "$(nproc)" --target $LUMENFOLD_TARGET
 else
     cmake --build "$build_dir" --parallel "$(nproc)"
 fi

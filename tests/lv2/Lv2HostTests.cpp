@@ -1,0 +1,214 @@
+/*  The LV2 module in a small host of the test's own: hostile port values and input, what wins
+    when a restored state and the host's ports disagree, and the audio thread running while
+    another thread saves states (run under ThreadSanitizer too). */
+
+#include "Lv2TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <thread>
+
+namespace
+{
+using lumenfold::test::Lv2TestHost;
+constexpr int blockSize = 256;
+
+/** Every stage audible: bands, shine, echoes with feedback and the reverb. */
+void turnEveryStageOn (Lv2TestHost& host)
+{
+    for (const auto& [id, value] : { std::pair { "amount", 0.8f }, { "glitter", 0.5f }, { "time", 0.3f },
+                                     { "delayAmount", 0.5f }, { "reverbAmount", 0.5f }, { "decay", 0.9f } })
+        host.parameter (Lv2TestHost::indexOf (id)) = value;
+}
+
+class Lv2Block
+{
+public:
+    explicit Lv2Block (Lv2TestHost& hostToUse) : host (hostToUse) {}
+
+    /** One block of noise (or of the given sample everywhere); false if any output sample is
+        not finite. */
+    bool run (std::optional<float> everySample = std::nullopt)
+    {
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                host.input (c)[i] = everySample.value_or (noise (random));
+
+        host.run (blockSize);
+        level = 0.0f;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                if (! std::isfinite (host.output (c)[i]))
+                    return false;
+
+                level = std::max (level, std::abs (host.output (c)[i]));
+            }
+        }
+
+        return true;
+    }
+
+    float level = 0.0f;
+
+private:
+    Lv2TestHost& host;
+    std::mt19937 random { 11 };
+};
+
+float stateValue (Lv2TestHost& host, const char* id)
+{
+    const auto text = host.saveState();
+    const auto value = text.has_value() ? Lv2TestHost::valueInState (*text, id) : std::nullopt;
+    return value.value_or (std::numeric_limits<float>::quiet_NaN());
+}
+
+TEST (Lv2HostileValues, PortValuesOfEveryParameter)
+{
+    const struct { const char* name; float value; } hostileValues[] {
+        { "NaN", std::numeric_limits<float>::quiet_NaN() },
+        { "+infinity", std::numeric_limits<float>::infinity() },
+        { "-infinity", -std::numeric_limits<float>::infinity() },
+        { "huge", 1.0e30f },
+        { "-huge", -1.0e30f },
+        { "subnormal", 1.0e-40f },
+    };
+
+    for (const auto* id : Lv2TestHost::parameterIds)
+    {
+        for (const auto& hostile : hostileValues)
+        {
+            const auto what = std::string (id) + " = " + hostile.name;
+            Lv2TestHost host (LUMENFOLD_LV2_BUNDLE);
+            ASSERT_TRUE (host.isValid());
+            Lv2Block block (host);
+            turnEveryStageOn (host);
+            ASSERT_TRUE (block.run()) << what;
+            const auto before = stateValue (host, id);
+
+            host.parameter (Lv2TestHost::indexOf (id)) = hostile.value;
+
+            for (int i = 0; i < 8; ++i)
+                ASSERT_TRUE (block.run()) << what << ", block " << i << " after the value";
+
+            const auto after = stateValue (host, id);
+            EXPECT_TRUE (after >= 0.0f && after <= 1.0f) << what << " is now " << after;
+
+            if (std::isnan (hostile.value))
+                EXPECT_EQ (after, before) << what << ": a value that is not a number changes nothing";
+
+            // Good values again: the plug-in sounds, every block finite.
+            turnEveryStageOn (host);
+            host.parameter (Lv2TestHost::indexOf (id)) = 0.5f;
+
+            for (int i = 0; i < 40; ++i)
+                ASSERT_TRUE (block.run()) << what << ", block " << i << " after good values";
+
+            EXPECT_GT (block.level, 0.05f) << what << ": silent after good values and input";
+        }
+    }
+}
+
+TEST (Lv2HostileValues, InputSamplesThatAreNotFinite)
+{
+    for (const auto hostile : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::max() })
+    {
+        Lv2TestHost host (LUMENFOLD_LV2_BUNDLE);
+        ASSERT_TRUE (host.isValid());
+        Lv2Block block (host);
+        turnEveryStageOn (host);
+        ASSERT_TRUE (block.run());
+
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE (block.run (hostile)) << hostile;
+
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE (block.run()) << hostile << ", block " << i << " after good input";
+
+        EXPECT_GT (block.level, 0.05f) << hostile;
+    }
+}
+
+TEST (Lv2State, ARestoredStateIsNotUndoneByThePortsButTheHostCanMoveThemAfterwards)
+{
+    // A state with the amount at 0.8, saved by another instance.
+    std::string saved;
+    {
+        Lv2TestHost other (LUMENFOLD_LV2_BUNDLE);
+        ASSERT_TRUE (other.isValid());
+        other.parameter (Lv2TestHost::indexOf ("amount")) = 0.8f;
+        other.run (blockSize);
+        saved = other.saveState().value_or ("");
+        ASSERT_NEAR (Lv2TestHost::valueInState (saved, "amount").value_or (-1.0f), 0.8f, 1.0e-6f);
+    }
+
+    // Restored before the first block while the host's port still holds the default.
+    Lv2TestHost host (LUMENFOLD_LV2_BUNDLE);
+    ASSERT_TRUE (host.isValid());
+    ASSERT_TRUE (host.restoreState (saved));
+    host.run (blockSize);
+    host.run (blockSize);
+    EXPECT_NEAR (stateValue (host, "amount"), 0.8f, 1.0e-6f) << "the ports' first block undid the restored state";
+
+    // The host's ports are the truth from the moment the host moves them.
+    host.parameter (Lv2TestHost::indexOf ("amount")) = 0.3f;
+    host.run (blockSize);
+    EXPECT_NEAR (stateValue (host, "amount"), 0.3f, 1.0e-6f);
+
+    // And a restore while running is kept the same way.
+    ASSERT_TRUE (host.restoreState (saved));
+    host.run (blockSize);
+    EXPECT_NEAR (stateValue (host, "amount"), 0.8f, 1.0e-6f);
+}
+
+TEST (Concurrency, Lv2AudioThreadRunsWhileAnotherThreadSavesStates)
+{
+    // The audio thread owns the ports and runs blocks, moving every parameter's port now and
+    // then; the host saves states on its own thread meanwhile, which LV2 allows.
+    Lv2TestHost host (LUMENFOLD_LV2_BUNDLE);
+    ASSERT_TRUE (host.isValid());
+    std::atomic<bool> running { true };
+    std::atomic<int> saves { 0 };
+
+    std::thread saver ([&]
+    {
+        while (running)
+        {
+            if (host.saveState().has_value())
+                ++saves;
+
+            std::this_thread::yield();
+        }
+    });
+
+    std::thread audio ([&]
+    {
+        Lv2Block block (host);
+        std::mt19937 random (5);
+        std::uniform_real_distribution<float> value (0.0f, 1.0f);
+
+        for (int i = 0; i < 400; ++i)
+        {
+            if (i % 4 == 0)
+                host.parameter ((int) (random() % Lv2TestHost::numParameters)) = value (random);
+
+            EXPECT_TRUE (block.run()) << "block " << i;
+        }
+
+        running = false;
+    });
+
+    audio.join();
+    saver.join();
+    EXPECT_GT (saves.load(), 0);
+}
+} // namespace
