@@ -70,6 +70,8 @@ set_source_files_properties(
     TARGET_DIRECTORY lumenfold_VST3
     PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=lumenfoldFrameworkPluginFactory")
 
+include(cmake/vst3/Vst3Client.cmake)
+
 target_sources(lumenfold_VST3 PRIVATE
     source/vst3/PluginFactoryLayer.cpp
     source/vst3/GuardedAudioComponent.cpp

@@ -101,71 +101,6 @@ IPtr<Interface> queryInterface (FUnknown* object)
     return {};
 }
 
-/** One parameter's changes within a block. */
-class ParameterQueue final : public Vst::IParamValueQueue
-{
-public:
-    ParameterQueue (Vst::ParamID idToUse, double valueToUse) : id (idToUse), value (valueToUse) {}
-
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-
-    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& valueOut) override
-    {
-        if (index != 0)
-            return kInvalidArgument;
-
-        sampleOffset = 0;
-        valueOut = value;
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
-
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-private:
-    Vst::ParamID id;
-    double value;
-};
-
-class ParameterChanges final : public Vst::IParameterChanges
-{
-public:
-    explicit ParameterChanges (const std::vector<std::pair<Vst::ParamID, double>>& changes)
-    {
-        for (const auto& [id, value] : changes)
-            queues.emplace_back (id, value);
-    }
-
-    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
-
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < (int32) queues.size() ? &queues[(size_t) index] : nullptr;
-    }
-
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-private:
-    std::vector<ParameterQueue> queues;
-};
 } // namespace
 
 Vst3Instance::Vst3Instance (IPluginFactory& factory, FUnknown* hostContext)
@@ -289,15 +224,19 @@ bool Vst3Instance::process (std::vector<std::vector<float>>& input,
     for (auto& channel : output)
         outputPointers.push_back (channel.data());
 
+    ParameterChanges inputChanges (changes);
+    return process (inputPointers.data(), outputPointers.data(), (int) inputPointers.size(), numSamples, &inputChanges);
+}
+
+bool Vst3Instance::process (float* const* input, float* const* output, int numChannels, int numSamples, ParameterChanges* changes)
+{
     Vst::AudioBusBuffers inputBus {};
-    inputBus.numChannels = (int32) inputPointers.size();
-    inputBus.channelBuffers32 = inputPointers.data();
+    inputBus.numChannels = (int32) numChannels;
+    inputBus.channelBuffers32 = const_cast<float**> (input);
 
     Vst::AudioBusBuffers outputBus {};
-    outputBus.numChannels = (int32) outputPointers.size();
-    outputBus.channelBuffers32 = outputPointers.data();
-
-    ParameterChanges inputChanges (changes);
+    outputBus.numChannels = (int32) numChannels;
+    outputBus.channelBuffers32 = const_cast<float**> (output);
 
     Vst::ProcessData data {};
     data.processMode = Vst::kRealtime;
@@ -307,7 +246,7 @@ bool Vst3Instance::process (std::vector<std::vector<float>>& input,
     data.numOutputs = 1;
     data.inputs = &inputBus;
     data.outputs = &outputBus;
-    data.inputParameterChanges = &inputChanges;
+    data.inputParameterChanges = changes;
 
     return processor->process (data) == kResultOk;
 }

@@ -10,6 +10,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
@@ -55,6 +56,79 @@ private:
     bool entered = false;
 };
 
+/** A block's parameter changes as a host hands them over: one point each, at sample 0. Made
+    before the block, so that processing it allocates nothing on the host's side. */
+class ParameterChanges final : public Steinberg::Vst::IParameterChanges
+{
+public:
+    explicit ParameterChanges (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes)
+    {
+        for (const auto& [id, value] : changes)
+            queues.push_back ({ id, value });
+    }
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < (Steinberg::int32) queues.size() ? &queues[(size_t) index] : nullptr;
+    }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&, Steinberg::int32&) override
+    {
+        return nullptr;
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    /** One parameter's changes within the block. */
+    struct Queue final : public Steinberg::Vst::IParamValueQueue
+    {
+        Queue (Steinberg::Vst::ParamID idToUse, double valueToUse) : id (idToUse), value (valueToUse) {}
+
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
+                                                Steinberg::Vst::ParamValue& valueOut) override
+        {
+            if (index != 0)
+                return Steinberg::kInvalidArgument;
+
+            sampleOffset = 0;
+            valueOut = value;
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
+        {
+            return Steinberg::kResultFalse;
+        }
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+        Steinberg::Vst::ParamID id;
+        double value;
+    };
+
+    std::vector<Queue> queues;
+};
+
 /** One plug-in instance: audio component, its processor interface and a connected controller. */
 class Vst3Instance
 {
@@ -76,6 +150,9 @@ public:
                   std::vector<std::vector<float>>& output,
                   int numSamples,
                   const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes = {});
+
+    /** Runs one block whose buffers and changes the caller has made: nothing is allocated here. */
+    bool process (float* const* input, float* const* output, int numChannels, int numSamples, ParameterChanges* changes);
 
     std::vector<char> saveState();
     bool restoreState (const std::vector<char>& bytes);
