@@ -3,6 +3,7 @@
 #include "ComQuery.h"
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace Steinberg;
 
