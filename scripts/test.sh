@@ -4,24 +4,37 @@
 # AddressSanitizer with UndefinedBehaviorSanitizer (with the state fuzzers, 30 s each; see
 # LUMENFOLD_FUZZ_SECONDS), and the concurrency tests under ThreadSanitizer.
 # LUMENFOLD_SKIP_SANITIZERS=1 stops after the first pass; LUMENFOLD_SKIP_WINDOWS=1 leaves the
-# Windows build and its tests out.
+# Windows build and its tests out. Whatever is left out is listed at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
-windows_build=""
+left_out=(
+    "the sanitizer passes leave out what runs in hosts that are not instrumented (Ardour, jalv, Wine, the installed Debian package) and the real-time counters (the sanitizers replace the allocator they count)"
+)
+report() {
+    echo
+    echo "== Left out of this run"
+    printf -- '- %s\n' "${left_out[@]}"
+}
+trap report EXIT
+
+windows_tests=()
 if [ "${LUMENFOLD_SKIP_WINDOWS:-0}" != "1" ]; then
     echo "== Windows build (cross-compiled with mingw-w64)"
-    windows_build="$root/build-windows"
-    LUMENFOLD_WINDOWS_BUILD_DIR="$windows_build" "$root/scripts/build-windows.sh"
+    LUMENFOLD_WINDOWS_BUILD_DIR="$root/build-windows" "$root/scripts/build-windows.sh"
+else
+    windows_tests=(--exclude-regex '^WindowsBuild\.')
+    left_out+=("the Windows build and its tests under Wine (LUMENFOLD_SKIP_WINDOWS=1)")
 fi
 
 echo "== Release build and tests"
-"$root/scripts/setup.sh" -DLUMENFOLD_BUILD_TESTS=ON -DLUMENFOLD_WINDOWS_BUILD_DIR="$windows_build"
-ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
+"$root/scripts/setup.sh" -DLUMENFOLD_BUILD_TESTS=ON -DLUMENFOLD_WINDOWS_BUILD_DIR="$root/build-windows"
+ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" "${windows_tests[@]}"
 
 if [ "${LUMENFOLD_SKIP_SANITIZERS:-0}" = "1" ]; then
+    left_out+=("the AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer passes, with the fuzzers (LUMENFOLD_SKIP_SANITIZERS=1)")
     exit 0
 fi
 

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# lumenfold in Debian's Ardour 7, headless: a session records a few seconds of noise, inserts the
+# lumenfold in Debian's Ardour (7 or whichever the archive has), headless: a session records a few seconds of noise, inserts the
 # plug-in (LV2 or VST3), sets values and saves; ardour7-export renders it; the session is
 # reopened, shows the same values and renders the same audio.
+# The newest ardourN-lua on the PATH decides the version (ardourN-export and the VST3 scanner
+# come from the same package).
 #   round_trip_test.sh LV2|VST3 PLUGIN   (the folder holding lumenfold.lv2, or lumenfold.vst3)
 set -euo pipefail
 
 format="$1"
 plugin="$(realpath "$2")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+ardour_lua="$(compgen -c ardour | grep -E '^ardour[0-9]+-lua$' | sort -V | tail -n 1 || true)"
+[ -n "$ardour_lua" ] || { echo "missing ardour*-lua: install the Debian package ardour (apt-get install ardour)"; exit 1; }
+version="${ardour_lua#ardour}"
+version="${version%-lua}"
+ardour_export="ardour$version-export"
+ardour_lib="/usr/lib/ardour$version"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -18,7 +27,7 @@ case "$format" in
     LV2)  export LV2_PATH="$plugin" ;;
     VST3) export VST3_PATH="$(dirname "$plugin")"
           # Ardour only inserts VST3 plug-ins its scanner has indexed.
-          LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$plugin" ;;
+          LD_LIBRARY_PATH="$ardour_lib" "$ardour_lib/ardour-vst3-scanner" -q -f "$plugin" ;;
 esac
 
 session="$work/session"
@@ -42,7 +51,7 @@ lumenfold_values() {
 # Ardour 7.3's export now and then hangs as it starts: it gets a time limit and two more tries.
 export_session() {
     for attempt in 1 2 3; do
-        if timeout 120 ardour7-export -b float -o "$1" "$session" "$name" > "$work/export.log" 2>&1 && [ -s "$1" ]; then
+        if timeout 120 "$ardour_export" -b float -o "$1" "$session" "$name" > "$work/export.log" 2>&1 && [ -s "$1" ]; then
             return 0
         fi
         echo "export attempt $attempt failed or hung"
@@ -59,12 +68,12 @@ check_values() {
     fi
 }
 
-created="$(timeout 180 ardour7-lua "$here/session.lua" create "$session" "$format" "${settings[@]}" 2>&1)" \
+created="$(timeout 180 "$ardour_lua" "$here/session.lua" create "$session" "$format" "${settings[@]}" 2>&1)" \
     || { echo "$created"; exit 1; }
 check_values "$(lumenfold_values <<< "$created")" "after inserting and setting"
 export_session "$work/first.wav"
 
-reopened="$(timeout 180 ardour7-lua "$here/session.lua" reopen "$session" "$format" 2>&1)" \
+reopened="$(timeout 180 "$ardour_lua" "$here/session.lua" reopen "$session" "$format" 2>&1)" \
     || { echo "$reopened"; exit 1; }
 check_values "$(lumenfold_values <<< "$reopened")" "after reopening"
 export_session "$work/second.wav"

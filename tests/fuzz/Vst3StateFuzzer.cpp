@@ -1,14 +1,16 @@
 /*  Fuzzes the audio component's setState through the VST3 interfaces, on the built module,
     as a host restoring a project does: the framework's trailer handling and the plug-in's own
     restore both see the bytes. After every input each parameter the controller reports must be
-    from 0 to 1 (the ten on the 0.01 grid), the component must process a block to finite
-    output, and its saved state must restore to the same values. */
+    from 0 to 1 (the ten on the 0.01 grid), the component must process a block holding a NaN,
+    an infinity and the largest float to finite output, and its saved state must restore to the
+    same values. */
 
 #include "Vst3TestHost.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace
@@ -87,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             fail ("parameter out of range or off the grid", (int) i, value);
     }
 
+    // A block with what a misbehaving plug-in before this one may hand over among good samples.
     std::vector<std::vector<float>> in (2, std::vector<float> (64, 0.5f)), out (2, std::vector<float> (64));
+    in[0][5] = std::numeric_limits<float>::quiet_NaN();
+    in[1][9] = std::numeric_limits<float>::infinity();
+    in[1][17] = std::numeric_limits<float>::max();
 
     if (! instance.process (in, out, 64))
         fail ("processing failed", -1, 0);

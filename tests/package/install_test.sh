@@ -13,8 +13,8 @@ work="$(mktemp -d)"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     if ! sudo -n true 2> /dev/null; then
-        echo "skipped: installing a package needs root or password-less sudo"
-        exit 77
+        echo "installing a package needs root or password-less sudo: run the tests as root"
+        exit 1
     fi
     sudo="sudo -n"
 fi

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -42,6 +44,16 @@ std::vector<float> parameterValues (juce::AudioPluginInstance& plugin)
         if (parameter != plugin.getBypassParameter())
             values.push_back (parameter->getValue());
     return values;
+}
+
+/** What a careless host or a misbehaving plug-in earlier in the chain hands over now and then. */
+constexpr float hostileValues[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(), 1.0e30f, std::numeric_limits<float>::max() };
+
+template <typename Random>
+float hostileValue (Random& random)
+{
+    return hostileValues[random() % std::size (hostileValues)];
 }
 
 /** The audio thread: blocks of changing sizes, automation and bypass between them. */
@@ -84,10 +96,14 @@ private:
                 for (int n = 0; n < numSamples; ++n)
                     buffer.setSample (c, n, sample (random) * 0.5f);
 
+            if (numSamples > 0 && coin (random) < 2)
+                buffer.setSample (coin (random) % 2, coin (random) % numSamples, hostileValue (random));
+
             if (automate && coin (random) < 20 && ! parameters.isEmpty())
             {
                 auto* parameter = parameters[coin (random) % parameters.size()];
-                parameter->setValue (parameter == plugin.getBypassParameter() ? (float) (coin (random) % 2) : unit (random));
+                const auto value = coin (random) < 5 ? hostileValue (random) : unit (random);
+                parameter->setValue (parameter == plugin.getBypassParameter() ? (float) (coin (random) % 2) : value);
                 ++automationChanges;
             }
 
@@ -142,7 +158,7 @@ private:
         {
             auto* parameter = parameters[action (random) % (parameters.size() - 1)];
             parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (unit (random));
+            parameter->setValueNotifyingHost (action (random) < 5 ? hostileValue (random) : unit (random));
             parameter->endChangeGesture();
             ++knobTurns;
         }
