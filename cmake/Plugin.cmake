@@ -76,6 +76,7 @@ target_sources(lumenfold_VST3 PRIVATE
     source/vst3/PluginFactoryLayer.cpp
     source/vst3/GuardedAudioComponent.cpp
     source/vst3/GuardedEditController.cpp
+    source/vst3/DeferringComponentHandler.cpp
     source/vst3/FiniteParameterChanges.cpp
     source/vst3/StateTrailerGuard.cpp
     source/vst3/ValueTreeBytes.cpp)

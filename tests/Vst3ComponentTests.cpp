@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -360,3 +363,129 @@ TEST_F (Vst3Component, AutomatedEchoArrivesDelaySamplesPlusTwoAfterTheImpulse)
     }
 }
 } // namespace
+
+namespace
+{
+/** A host that gives itself a name. */
+class NamedHost final : public Vst::HostApplication
+{
+public:
+    explicit NamedHost (const char* nameToUse) : name (nameToUse) {}
+
+    tresult PLUGIN_API getName (Vst::String128 text) override
+    {
+        size_t i = 0;
+
+        for (; name[i] != 0 && i < 127; ++i)
+            text[i] = (Vst::TChar) name[i];
+
+        text[i] = 0;
+        return kResultOk;
+    }
+
+private:
+    const char* name;
+};
+
+/** A host's component handler whose restartComponent() takes the same non-recursive lock that
+    the host holds around setComponentState(), as Ardour 7.3 does. Instead of hanging for good,
+    it gives up after a while and notes that it would have deadlocked. */
+class LockingComponentHandler final : public Vst::IComponentHandler
+{
+public:
+    std::atomic<bool> hostLockHeld { false }, wouldHaveDeadlocked { false };
+    std::atomic<int32> restartFlags { 0 };
+
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+
+        while (hostLockHeld)
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+            {
+                wouldHaveDeadlocked = true;
+                return kResultFalse;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        restartFlags |= flags;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+/** Hands a saved state to a fresh instance in the given host, with the host's lock held around
+    the controller's setComponentState(), and waits for the request to read the values again. */
+void restoreWithTheHostsLockHeld (IPluginFactory& factory, Vst::HostApplication& host, const std::vector<char>& saved,
+                                  LockingComponentHandler& handler, bool expectRestart)
+{
+    Vst3Instance fresh (factory, &host);
+    ASSERT_TRUE (fresh.isValid());
+    ASSERT_EQ (fresh.controller->setComponentHandler (&handler), kResultOk);
+
+    MemoryStream componentStream (const_cast<char*> (saved.data()), (TSize) saved.size());
+    ASSERT_EQ (fresh.component->setState (&componentStream), kResultOk);
+
+    MemoryStream controllerStream (const_cast<char*> (saved.data()), (TSize) saved.size());
+    handler.hostLockHeld = true;
+    fresh.controller->setComponentState (&controllerStream);
+    handler.hostLockHeld = false;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (expectRestart && (handler.restartFlags & Vst::kParamValuesChanged) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("amount")), 0.8, 1e-6);
+    EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("time")), 0.37, 1e-6);
+    fresh.controller->setComponentHandler (nullptr);
+}
+} // namespace
+
+TEST_F (Vst3Component, ArdourHoldingItsLockAroundSetComponentStateIsNotDeadlockedAndLearnsTheValues)
+{
+    ASSERT_TRUE (instance->restoreState (ownPartState()));
+    const auto saved = instance->saveState();
+
+    NamedHost ardour ("Ardour");
+    LockingComponentHandler handler;
+    restoreWithTheHostsLockHeld (*factory, ardour, saved, handler, true);
+
+    EXPECT_FALSE (handler.wouldHaveDeadlocked) << "restartComponent was called from inside setComponentState";
+    EXPECT_NE (handler.restartFlags & Vst::kParamValuesChanged, 0) << "the host never heard that the values changed";
+}
+
+TEST_F (Vst3Component, OtherHostsHearOfRestoredValuesFromInsideSetComponentState)
+{
+    // Hosts that hold no lock there get the request as the framework makes it, inside the call
+    // (the framework's own hosting applies it only then): with the lock held, the handler waits.
+    ASSERT_TRUE (instance->restoreState (ownPartState()));
+    const auto saved = instance->saveState();
+
+    NamedHost other ("Some Other Host");
+    LockingComponentHandler handler;
+    restoreWithTheHostsLockHeld (*factory, other, saved, handler, false);
+
+    EXPECT_TRUE (handler.wouldHaveDeadlocked) << "the request did not come from inside setComponentState";
+}

@@ -2,6 +2,8 @@
 
 #include "ComQuery.h"
 
+#include <pluginterfaces/vst/ivsthostapplication.h>
+
 #include <cmath>
 #include <initializer_list>
 
@@ -34,6 +36,8 @@ GuardedEditController* GuardedEditController::wrap (Vst::IEditController* framew
 
 GuardedEditController::~GuardedEditController()
 {
+    dropDeferringHandler();
+
     for (auto* reference : { static_cast<FUnknown*> (channelContext), static_cast<FUnknown*> (units),
                              static_cast<FUnknown*> (midiMapping), static_cast<FUnknown*> (connection),
                              static_cast<FUnknown*> (controller2), static_cast<FUnknown*> (controller) })
@@ -87,6 +91,71 @@ uint32 PLUGIN_API GuardedEditController::release()
         delete this;
 
     return (uint32) remaining;
+}
+
+bool GuardedEditController::hostLocksAroundComponentState (FUnknown* context)
+{
+    auto* application = query<Vst::IHostApplication> (context);
+
+    if (application == nullptr)
+        return false;
+
+    Vst::String128 name {};
+    const auto named = application->getName (name) == kResultOk;
+    application->release();
+
+    // Ardour names itself "Ardour" (the versions that no longer lock are harmless to defer for).
+    constexpr char ardour[] = "Ardour";
+
+    for (size_t i = 0; i + 1 < sizeof (ardour); ++i)
+        if (! named || name[i] != (Vst::TChar) ardour[i])
+            return false;
+
+    return true;
+}
+
+tresult PLUGIN_API GuardedEditController::initialize (FUnknown* context)
+{
+    deferRestartsAfterStates = hostLocksAroundComponentState (context);
+    return controller->initialize (context);
+}
+
+tresult PLUGIN_API GuardedEditController::terminate()
+{
+    dropDeferringHandler();
+    return controller->terminate();
+}
+
+void GuardedEditController::dropDeferringHandler()
+{
+    if (deferringHandler == nullptr)
+        return;
+
+    deferringHandler->detach();
+    deferringHandler->release();
+    deferringHandler = nullptr;
+}
+
+tresult PLUGIN_API GuardedEditController::setComponentHandler (Vst::IComponentHandler* hostHandler)
+{
+    dropDeferringHandler();
+
+    if (hostHandler == nullptr || ! deferRestartsAfterStates)
+        return controller->setComponentHandler (hostHandler);
+
+    deferringHandler = new DeferringComponentHandler (hostHandler);
+    return controller->setComponentHandler (deferringHandler);
+}
+
+tresult PLUGIN_API GuardedEditController::setComponentState (IBStream* state)
+{
+    if (deferringHandler == nullptr)
+        return controller->setComponentState (state);
+
+    deferringHandler->holdBackRestarts();
+    const auto result = controller->setComponentState (state);
+    deferringHandler->sendHeldBackRestarts();
+    return result;
 }
 
 tresult PLUGIN_API GuardedEditController::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeferringComponentHandler.h"
 #include "UnitInfoRelay.h"
 
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
@@ -11,9 +12,15 @@
 
 namespace lumenfold::vst3
 {
-/** Stands in front of the framework's edit controller and passes every call through, except
-    that a parameter value that is not a number, handed to setParamNormalized(), is refused: the
-    framework would keep it and report it back to the host as the parameter's value.
+/** Stands in front of the framework's edit controller and passes every call through, except:
+    - a parameter value that is not a number, handed to setParamNormalized(), is refused: the
+      framework would keep it and report it back to the host as the parameter's value;
+    - in a host known to hold a lock around setComponentState() that its own restartComponent()
+      takes again (Ardour: 7.3, the version Debian 12 ships, freezes for good when a VST3 preset
+      is loaded), the framework's request to read the parameters again, which it makes from
+      inside setComponentState(), reaches the host from the message thread after the call has
+      returned. Every other host gets the request as the framework makes it: some apply it only
+      when it arrives inside the call (the framework's own hosting does).
     Interfaces it does not stand in for (the framework's own, between its component and its
     controller) are answered by the framework's controller. */
 class GuardedEditController final : public Steinberg::Vst::IEditController,
@@ -33,14 +40,11 @@ public:
     Steinberg::uint32 PLUGIN_API release() override;
 
     // IPluginBase
-    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override { return controller->initialize (context); }
-    Steinberg::tresult PLUGIN_API terminate() override { return controller->terminate(); }
+    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
 
     // IEditController
-    Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) override
-    {
-        return controller->setComponentState (state);
-    }
+    Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override { return controller->setState (state); }
     Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override { return controller->getState (state); }
     Steinberg::int32 PLUGIN_API getParameterCount() override { return controller->getParameterCount(); }
@@ -71,10 +75,7 @@ public:
         return controller->getParamNormalized (id);
     }
     Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
-    Steinberg::tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler* handler) override
-    {
-        return controller->setComponentHandler (handler);
-    }
+    Steinberg::tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler* handler) override;
     Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override { return controller->createView (name); }
 
     // IEditController2
@@ -105,11 +106,18 @@ private:
     GuardedEditController() = default;
     ~GuardedEditController();
 
+    /** Whether the host holds its own lock around setComponentState() and takes it again in
+        restartComponent(), by the name it gives itself. */
+    static bool hostLocksAroundComponentState (Steinberg::FUnknown* context);
+    void dropDeferringHandler();
+
     std::atomic<Steinberg::int32> refCount { 1 };
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::Vst::IEditController2* controller2 = nullptr;
     Steinberg::Vst::IConnectionPoint* connection = nullptr;
     Steinberg::Vst::IMidiMapping* midiMapping = nullptr;
     Steinberg::Vst::ChannelContext::IInfoListener* channelContext = nullptr;
+    bool deferRestartsAfterStates = false;
+    DeferringComponentHandler* deferringHandler = nullptr;
 };
 } // namespace lumenfold::vst3

@@ -96,8 +96,12 @@ private:
                 for (int n = 0; n < numSamples; ++n)
                     buffer.setSample (c, n, sample (random) * 0.5f);
 
-            if (numSamples > 0 && coin (random) < 2)
-                buffer.setSample (coin (random) % 2, coin (random) % numSamples, hostileValue (random));
+            // Now and then one sample that is not finite or absurdly loud.
+            const auto hostileChannel = numSamples > 0 && coin (random) < 2 ? coin (random) % 2 : -1;
+            const auto hostileSample = hostileChannel >= 0 ? coin (random) % numSamples : -1;
+
+            if (hostileChannel >= 0)
+                buffer.setSample (hostileChannel, hostileSample, hostileValue (random));
 
             if (automate && coin (random) < 20 && ! parameters.isEmpty())
             {
@@ -110,9 +114,12 @@ private:
             plugin.processBlock (buffer, midi);
             midi.clear();
 
+            // Every output sample must be finite, except the hostile one itself: with the host
+            // bypass on (which a restored state may switch without this thread knowing), the
+            // input passes through untouched, whatever it holds.
             for (int c = 0; c < 2; ++c)
                 for (int n = 0; n < numSamples; ++n)
-                    if (! std::isfinite (buffer.getSample (c, n)))
+                    if (! std::isfinite (buffer.getSample (c, n)) && ! (c == hostileChannel && n == hostileSample))
                         ++nonFinite;
 
             ++blocks;
