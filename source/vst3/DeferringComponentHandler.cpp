@@ -1,7 +1,5 @@
 #include "DeferringComponentHandler.h"
 
-#include <juce_events/juce_events.h>
-
 #include <utility>
 
 using namespace Steinberg;
@@ -23,25 +21,52 @@ void DeferringComponentHandler::sendHeldBackRestarts()
     if (flags == 0)
         return;
 
-    addRef();
+    const std::lock_guard<std::mutex> lock (messengerLock);
 
-    const auto posted = juce::MessageManager::callAsync ([this, flags]
+    if (stopping)
+        return;
+
+    flagsToSend |= flags;
+
+    if (! messenger.joinable())
+        messenger = std::thread ([this] { deliverRestarts(); });
+
+    messengerWakeUp.notify_one();
+}
+
+void DeferringComponentHandler::deliverRestarts()
+{
+    std::unique_lock<std::mutex> lock (messengerLock);
+
+    for (;;)
     {
-        if (auto* handler = hostHandler())
-        {
-            handler->restartComponent (flags);
-            handler->release();
-        }
+        messengerWakeUp.wait (lock, [this] { return stopping || flagsToSend != 0; });
 
-        release();
-    });
+        if (stopping)
+            return;
 
-    if (! posted)
-        release();
+        const auto flags = std::exchange (flagsToSend, 0);
+        lock.unlock();
+
+        // Blocks, as the host's own threads do, until the host has let go of its lock.
+        forward ([flags] (Vst::IComponentHandler& handler) { return handler.restartComponent (flags); });
+
+        lock.lock();
+    }
 }
 
 void DeferringComponentHandler::detach()
 {
+    {
+        const std::lock_guard<std::mutex> lock (messengerLock);
+        stopping = true;
+    }
+
+    messengerWakeUp.notify_one();
+
+    if (messenger.joinable() && messenger.get_id() != std::this_thread::get_id())
+        messenger.join();
+
     Vst::IComponentHandler* detached = nullptr;
 
     {

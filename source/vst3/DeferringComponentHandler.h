@@ -3,14 +3,19 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace lumenfold::vst3
 {
 /** The host's component handler as the framework's edit controller sees it, for a host that
     holds a lock of its own around setComponentState() which its restartComponent() takes
-    again. Restart requests made while a state is handed over are held back and sent from the
-    message thread once the host's call has returned; everything else goes straight through. */
+    again. Restart requests made while a state is handed over are held back and sent from a
+    thread of this handler's own, which waits for the host's lock like any other thread of the
+    host's, so they reach the host once its call has returned; everything else goes straight
+    through. (The framework's message thread is no place for them: in a host that creates and
+    destroys plug-in instances as it loads a session, messages posted there can be dropped.) */
 class DeferringComponentHandler final : public Steinberg::Vst::IComponentHandler
 {
 public:
@@ -20,11 +25,10 @@ public:
     /** From now on, restart requests wait for sendHeldBackRestarts(). */
     void holdBackRestarts() noexcept { holdingBack = true; }
 
-    /** Posts what was held back to the message thread, to reach the host after the caller has
-        returned to it. */
+    /** Hands what was held back to the messenger thread. */
     void sendHeldBackRestarts();
 
-    /** Nothing more reaches the host through this handler. */
+    /** Nothing more reaches the host through this handler; waits for the messenger to finish. */
     void detach();
 
     Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) override;
@@ -50,5 +54,14 @@ private:
     Steinberg::Vst::IComponentHandler* host = nullptr;
     std::atomic<bool> holdingBack { false };
     std::atomic<Steinberg::int32> heldBackFlags { 0 };
+
+    void deliverRestarts();
+
+    // The messenger thread, started with the first request and kept until detach().
+    std::mutex messengerLock;
+    std::condition_variable messengerWakeUp;
+    Steinberg::int32 flagsToSend = 0;
+    bool stopping = false;
+    std::thread messenger;
 };
 } // namespace lumenfold::vst3

@@ -1,37 +1,12 @@
 #!/usr/bin/env bash
-# lumenfold in Debian's Ardour (7 or whichever the archive has), headless: a session records a few seconds of noise, inserts the
-# plug-in (LV2 or VST3), sets values and saves; ardour7-export renders it; the session is
+# lumenfold in Debian's Ardour, headless: a session records a few seconds of noise, inserts the
+# plug-in (LV2 or VST3), sets values and saves; Ardour's exporter renders it; the session is
 # reopened, shows the same values and renders the same audio.
-# The newest ardourN-lua on the PATH decides the version (ardourN-export and the VST3 scanner
-# come from the same package).
-#   round_trip_test.sh LV2|VST3 PLUGIN   (the folder holding lumenfold.lv2, or lumenfold.vst3)
+#   round_trip_test.sh LV2|VST3 PLUGIN   (the plug-in's folder: lumenfold.lv2, or lumenfold.vst3)
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/ardour.sh"
+ardour_setup "$1" "$2"
 
-format="$1"
-plugin="$(realpath "$2")"
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-
-ardour_lua="$(compgen -c ardour | grep -E '^ardour[0-9]+-lua$' | sort -V | tail -n 1 || true)"
-[ -n "$ardour_lua" ] || { echo "missing ardour*-lua: install the Debian package ardour (apt-get install ardour)"; exit 1; }
-version="${ardour_lua#ardour}"
-version="${version%-lua}"
-ardour_export="ardour$version-export"
-ardour_lib="/usr/lib/ardour$version"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-# Ardour's configuration and plug-in cache stay in the scratch folder.
-export HOME="$work/home"
-mkdir -p "$HOME"
-case "$format" in
-    LV2)  export LV2_PATH="$plugin" ;;
-    VST3) export VST3_PATH="$(dirname "$plugin")"
-          # Ardour only inserts VST3 plug-ins its scanner has indexed.
-          LD_LIBRARY_PATH="$ardour_lib" "$ardour_lib/ardour-vst3-scanner" -q -f "$plugin" ;;
-esac
-
-session="$work/session"
-name="lumenfold-round-trip"
 settings=(shine=0.3 scatter=0.1 shimmer=0.8 shadow=0.5 decay=0.6)
 expected="impression 0.5000
 impression tone 0.2500
@@ -44,22 +19,6 @@ shadow 0.5000
 shadow tone 0.0000
 decay 0.6000"
 
-lumenfold_values() {
-    grep '^value ' | sed 's/^value //' | grep -v -e '^Free Wheeling ' -e '^Enabled ' -e '^Bypass ' || true
-}
-
-# Ardour 7.3's export now and then hangs as it starts: it gets a time limit and two more tries.
-export_session() {
-    for attempt in 1 2 3; do
-        if timeout 120 "$ardour_export" -b float -o "$1" "$session" "$name" > "$work/export.log" 2>&1 && [ -s "$1" ]; then
-            return 0
-        fi
-        echo "export attempt $attempt failed or hung"
-    done
-    cat "$work/export.log"
-    return 1
-}
-
 status=0
 check_values() {
     if [ "$1" != "$expected" ]; then
@@ -68,13 +27,11 @@ check_values() {
     fi
 }
 
-created="$(timeout 180 "$ardour_lua" "$here/session.lua" create "$session" "$format" "${settings[@]}" 2>&1)" \
-    || { echo "$created"; exit 1; }
+created="$(ardour_session create "${settings[@]}")"
 check_values "$(lumenfold_values <<< "$created")" "after inserting and setting"
 export_session "$work/first.wav"
 
-reopened="$(timeout 180 "$ardour_lua" "$here/session.lua" reopen "$session" "$format" 2>&1)" \
-    || { echo "$reopened"; exit 1; }
+reopened="$(ardour_session reopen)"
 check_values "$(lumenfold_values <<< "$reopened")" "after reopening"
 export_session "$work/second.wav"
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Automation in Ardour: the shimmer (the echoes' level) steps from 0 to 1 at one sample. Against
+# a render with the shimmer held at 0, nothing may differ before the step (no echo), the echoes
+# must be there after it, and the change must arrive at the step: to the sample with LV2, within
+# one of Ardour's blocks with VST3 (the framework applies a block's changes at its start). Any
+# change empties the echo lines, so the first echo is heard one echo period after the change.
+#   automation_test.sh LV2|VST3 PLUGIN
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/ardour.sh"
+ardour_setup "$1" "$2"
+
+step=72000           # 1.5 s into the two seconds of noise, on a beat at 120 bpm (the list counts in beats)
+block=1024           # the dummy backend's period, the longest block Ardour hands over
+
+ardour_session create scatter=0.05 decay=0.5 > /dev/null
+echo_period=$((5000 * 5 / 100 + 100 + 2))   # scatter 0.05: 350 samples, plus the line's 2
+ardour_session automate "step=$step" > /dev/null
+export_session "$work/automated.wav"
+ardour_session fixed > /dev/null
+export_session "$work/fixed.wav"
+
+# The first sample at which the two renders differ, and how loud the difference is after it.
+read -r first level <<< "$(python3 - "$work/automated.wav" "$work/fixed.wav" <<'PYTHON'
+import struct, sys, math
+
+def samples (path):
+    data = open (path, "rb").read ()
+    at, fmt, frames = 12, None, None
+    while at < len (data):
+        kind, size = data[at:at + 4], struct.unpack ("<I", data[at + 4:at + 8])[0]
+        if kind == b"fmt ":
+            fmt = struct.unpack ("<HHIIHH", data[at + 8:at + 24])
+        elif kind == b"data":
+            body = data[at + 8:at + 8 + size]
+            channels, bits = fmt[1], fmt[5]
+            assert fmt[0] in (3, 0xfffe) and bits == 32, "not a float render"
+            values = struct.unpack ("<%df" % (len (body) // 4), body)
+            return [values[i::channels] for i in range (channels)]
+        at += 8 + size + (size & 1)
+    raise SystemExit ("no audio in " + path)
+
+a, b = samples (sys.argv[1]), samples (sys.argv[2])
+first, peak = None, 0.0
+for ca, cb in zip (a, b):
+    for i, (x, y) in enumerate (zip (ca, cb)):
+        if abs (x - y) > 1e-6:
+            first = i if first is None else min (first, i)
+            peak = max (peak, abs (x - y))
+print (first if first is not None else -1, 20 * math.log10 (peak) if peak > 0 else -999)
+PYTHON
+)"
+
+echo "the shimmer steps at sample $step; the renders differ from sample $first on, peak $level dBFS"
+[ "$first" -ge 0 ] || { echo "no echoes after the step"; exit 1; }
+change=$((first - echo_period))
+echo "so the plug-in took the change at sample $change"
+awk -v level="$level" 'BEGIN { exit ! (level > -40) }' || { echo "the echoes after the step are too quiet"; exit 1; }
+
+case "$format" in
+    LV2)  [ "$change" -eq "$step" ] || { echo "LV2: the change arrived at $change, not at the step $step"; exit 1; } ;;
+    VST3) [ "$change" -le "$step" ] && [ "$change" -gt $((step - block)) ] \
+              || { echo "VST3: the change arrived at $change, not within the block that holds $step"; exit 1; } ;;
+esac
