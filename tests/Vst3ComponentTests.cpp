@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -395,6 +396,7 @@ class LockingComponentHandler final : public Vst::IComponentHandler
 public:
     std::atomic<bool> hostLockHeld { false }, wouldHaveDeadlocked { false };
     std::atomic<int32> restartFlags { 0 };
+    std::map<Vst::ParamID, Vst::ParamValue> toldWhileLocked;   // performEdit while the lock was held
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
@@ -416,7 +418,13 @@ public:
     }
 
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        if (hostLockHeld)
+            toldWhileLocked[id] = value;
+
+        return kResultOk;
+    }
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
@@ -474,6 +482,11 @@ TEST_F (Vst3Component, ArdourHoldingItsLockAroundSetComponentStateIsNotDeadlocke
 
     EXPECT_FALSE (handler.wouldHaveDeadlocked) << "restartComponent was called from inside setComponentState";
     EXPECT_NE (handler.restartFlags & Vst::kParamValuesChanged, 0) << "the host never heard that the values changed";
+
+    // Ardour reads its knobs right after the call: the changed values were told inside it.
+    EXPECT_NEAR (handler.toldWhileLocked[hashedParameterId ("amount")], 0.8, 1e-6);
+    EXPECT_NEAR (handler.toldWhileLocked[hashedParameterId ("time")], 0.37, 1e-6);
+    EXPECT_EQ (handler.toldWhileLocked.count (hashedParameterId ("decay")), 0u) << "an unchanged value was told";
 }
 
 TEST_F (Vst3Component, OtherHostsHearOfRestoredValuesFromInsideSetComponentState)
@@ -488,4 +501,5 @@ TEST_F (Vst3Component, OtherHostsHearOfRestoredValuesFromInsideSetComponentState
     restoreWithTheHostsLockHeld (*factory, other, saved, handler, false);
 
     EXPECT_TRUE (handler.wouldHaveDeadlocked) << "the request did not come from inside setComponentState";
+    EXPECT_TRUE (handler.toldWhileLocked.empty()) << "values told to a host that reads them again itself";
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -147,13 +149,39 @@ tresult PLUGIN_API GuardedEditController::setComponentHandler (Vst::IComponentHa
     return controller->setComponentHandler (deferringHandler);
 }
 
+std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> GuardedEditController::parameterValues()
+{
+    std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> values;
+
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+
+        if (controller->getParameterInfo (i, info) == kResultOk)
+            values.emplace_back (info.id, controller->getParamNormalized (info.id));
+    }
+
+    return values;
+}
+
 tresult PLUGIN_API GuardedEditController::setComponentState (IBStream* state)
 {
     if (deferringHandler == nullptr)
         return controller->setComponentState (state);
 
+    const auto before = parameterValues();
+
     deferringHandler->holdBackRestarts();
     const auto result = controller->setComponentState (state);
+
+    // Ardour 7.3 reads the values for its knobs right after the call, and pushes what it read
+    // back into the plug-in: were it to wait for the held-back request, a restored preset would
+    // come out half old. It takes each value told by performEdit without its lock, so every
+    // value the state changed is told here, inside the call.
+    for (const auto& [id, value] : before)
+        if (const auto restored = controller->getParamNormalized (id); restored != value)
+            deferringHandler->performEdit (id, restored);
+
     deferringHandler->sendHeldBackRestarts();
     return result;
 }

@@ -9,6 +9,8 @@
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 namespace lumenfold::vst3
 {
@@ -18,9 +20,10 @@ namespace lumenfold::vst3
     - in a host known to hold a lock around setComponentState() that its own restartComponent()
       takes again (Ardour: 7.3, the version Debian 12 ships, freezes for good when a VST3 preset
       is loaded), the framework's request to read the parameters again, which it makes from
-      inside setComponentState(), reaches the host from the message thread after the call has
-      returned. Every other host gets the request as the framework makes it: some apply it only
-      when it arrives inside the call (the framework's own hosting does).
+      inside setComponentState(), reaches the host after the call has returned, and the values
+      the state changed are told with performEdit() inside the call instead. Every other host
+      gets the request as the framework makes it: some apply it only when it arrives inside the
+      call (the framework's own hosting does).
     Interfaces it does not stand in for (the framework's own, between its component and its
     controller) are answered by the framework's controller. */
 class GuardedEditController final : public Steinberg::Vst::IEditController,
@@ -110,6 +113,7 @@ private:
         restartComponent(), by the name it gives itself. */
     static bool hostLocksAroundComponentState (Steinberg::FUnknown* context);
     void dropDeferringHandler();
+    std::vector<std::pair<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue>> parameterValues();
 
     std::atomic<Steinberg::int32> refCount { 1 };
     Steinberg::Vst::IEditController* controller = nullptr;

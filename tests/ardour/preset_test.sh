@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A factory preset loaded through Ardour's preset list, as a musician picks it: the load must
-# finish (Ardour 7.3 used to freeze for good with the VST3 plug-in) and Ardour must show the
-# preset's values.
+# finish (Ardour 7.3 used to freeze for good with the VST3 plug-in), Ardour must show the
+# preset's values, and (VST3) the plug-in must hold them, as Ardour saves it with the session.
 #   preset_test.sh LV2|VST3 PLUGIN PRESET_TABLE "PRESET NAME" [VST3_PRESET_FOLDER]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/ardour.sh"
@@ -36,14 +36,7 @@ echo "loading \"$preset\" took $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN 
 shown="$(lumenfold_values <<< "$loaded")"
 if [ "$shown" != "$expected" ]; then
     echo "after loading \"$preset\", Ardour shows"; echo "$shown"; echo "instead of"; echo "$expected"
-    if [ "$format" = LV2 ] || [ "$ardour_version" -ge 8 ]; then
-        exit 1
-    fi
-    # Ardour 7 learns of a VST3 plug-in's restored values only through the request to read them
-    # again, which the plug-in sends once Ardour has let go of the lock it holds while loading
-    # (asking from inside would freeze Ardour 7.3); Ardour 7.3 sometimes reads its knobs before
-    # that. What the plug-in itself holds is checked below.
-    echo "(Ardour $ardour_version shows some knobs before it has read them again; see the README)"
+    exit 1
 fi
 
 # What the plug-in holds, as Ardour saved it with the session: the preset's values.
