@@ -98,10 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! instance.process (in, out, 64))
         fail ("processing failed", -1, 0);
 
-    for (const auto& channel : out)
-        for (auto sample : channel)
-            if (! std::isfinite (sample))
-                fail ("non-finite output", -1, sample);
+    // With the host bypass restored on, the input passes through untouched, whatever it holds.
+    const auto bypassed = ! values.empty() && values.back() >= 0.5;
+
+    for (size_t c = 0; c < out.size(); ++c)
+        for (size_t i = 0; i < out[c].size(); ++i)
+            if (! std::isfinite (out[c][i]) && ! (bypassed && ! std::isfinite (in[c][i])))
+                fail ("non-finite output", (int) i, out[c][i]);
 
     harness->second->restoreState (instance.saveState());
     const auto reread = parameterValues (*harness->second);
