@@ -118,6 +118,37 @@ protected:
         EXPECT_GT (lastBlockLevel, 0.05) << what << ": silent after good values and input";
     }
 
+    /** Each hostile value, offered to each parameter of a fresh instance that has every stage
+        on: afterwards the host reads back a value within 0 to 1 (the one before, for a NaN),
+        and with good values and input the instance sounds again, every block finite. */
+    template <typename Offer>
+    void offerHostileValuesToEveryParameter (Offer&& offer)
+    {
+        for (const auto* id : parameterIds)
+        {
+            for (const auto& hostile : hostileParameterValues)
+            {
+                const auto what = std::string (id) + " = " + hostile.name;
+                auto instance = startedInstance();
+                ASSERT_NE (instance, nullptr);
+
+                const auto paramId = hashedParameterId (id);
+                ASSERT_TRUE (block (*instance, everyStageOn())) << what;
+                const auto before = instance->controller->getParamNormalized (paramId);
+
+                offer (*instance, paramId, hostile.value, what);
+
+                const auto readBack = instance->controller->getParamNormalized (paramId);
+                EXPECT_TRUE (readBack >= 0.0 && readBack <= 1.0) << what << " reads back as " << readBack;
+
+                if (std::isnan (hostile.value))
+                    EXPECT_EQ (readBack, before) << what << ": a value that is not a number changes nothing";
+
+                expectRecoversWithGoodValuesAndInput (*instance, what);
+            }
+        }
+    }
+
     Vst::HostApplication host;
     Vst3Module module { builtVst3Binary() };
     IPtr<IPluginFactory> factory;
@@ -127,60 +158,22 @@ protected:
 
 TEST_F (Vst3HostileValues, AutomationOfEveryParameterInProcess)
 {
-    for (const auto* id : parameterIds)
+    offerHostileValuesToEveryParameter ([this] (Vst3Instance& instance, Vst::ParamID id, double value, const std::string& what)
     {
-        for (const auto& hostile : hostileParameterValues)
-        {
-            const auto what = std::string (id) + " = " + hostile.name;
-            auto instance = startedInstance();
-            ASSERT_NE (instance, nullptr);
-
-            const auto paramId = hashedParameterId (id);
-            ASSERT_TRUE (block (*instance, everyStageOn())) << what;
-            const auto before = instance->controller->getParamNormalized (paramId);
-
-            for (int i = 0; i < 8; ++i)
-                ASSERT_TRUE (block (*instance, i == 0 ? Changes { { paramId, hostile.value } } : Changes {}))
-                    << what << ", block " << i << " after the value";
-
-            const auto readBack = instance->controller->getParamNormalized (paramId);
-            EXPECT_TRUE (readBack >= 0.0 && readBack <= 1.0) << what << " reads back as " << readBack;
-
-            if (std::isnan (hostile.value))
-                EXPECT_EQ (readBack, before) << what << ": a value that is not a number changes nothing";
-
-            expectRecoversWithGoodValuesAndInput (*instance, what);
-        }
-    }
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE (block (instance, i == 0 ? Changes { { id, value } } : Changes {})) << what << ", block " << i << " after the value";
+    });
 }
 
 TEST_F (Vst3HostileValues, EveryParameterSetThroughTheEditController)
 {
-    for (const auto* id : parameterIds)
+    offerHostileValuesToEveryParameter ([this] (Vst3Instance& instance, Vst::ParamID id, double value, const std::string& what)
     {
-        for (const auto& hostile : hostileParameterValues)
-        {
-            const auto what = std::string (id) + " = " + hostile.name;
-            auto instance = startedInstance();
-            ASSERT_NE (instance, nullptr);
+        instance.controller->setParamNormalized (id, value);
 
-            const auto paramId = hashedParameterId (id);
-            ASSERT_TRUE (block (*instance, everyStageOn())) << what;
-            const auto before = instance->controller->getParamNormalized (paramId);
-
-            instance->controller->setParamNormalized (paramId, hostile.value);
-            const auto readBack = instance->controller->getParamNormalized (paramId);
-            EXPECT_TRUE (readBack >= 0.0 && readBack <= 1.0) << what << " reads back as " << readBack;
-
-            if (std::isnan (hostile.value))
-                EXPECT_EQ (readBack, before) << what << ": a value that is not a number changes nothing";
-
-            for (int i = 0; i < 8; ++i)
-                ASSERT_TRUE (block (*instance)) << what << ", block " << i << " after the value";
-
-            expectRecoversWithGoodValuesAndInput (*instance, what);
-        }
-    }
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE (block (instance)) << what << ", block " << i << " after the value";
+    });
 }
 
 TEST_F (Vst3HostileValues, InputSamplesThatAreNotFiniteOrAbsurdlyLoud)
