@@ -60,7 +60,8 @@ TEST (BandFrequencies, TableForTheBaseRangeAndTheToneShift)
 {
     struct Row { float tone; bool afterChange; float expected[5]; };
     const Row rows[] {
-        { 0.25f, false, { 200.0f, 503.0f, 1264.9f, 3181.1f, 6352.7f } },   // preparation ignores tone
+        { 0.25f, false, { 700.0f, 1325.5f, 2510.0f, 4752.9f, 7672.2f } },   // preparation follows the tone too
+        { 1.0f,  false, { 2200.0f, 3362.1f, 5138.1f, 7852.2f, 10792.8f } },
         { 0.25f, true,  { 700.0f, 1325.5f, 2510.0f, 4752.9f, 7672.2f } },
         { 1.0f,  true,  { 2200.0f, 3362.1f, 5138.1f, 7852.2f, 10792.8f } },
         { 0.0f,  true,  { 200.0f, 503.0f, 1264.9f, 3181.1f, 6352.7f } },

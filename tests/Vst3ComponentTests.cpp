@@ -503,3 +503,23 @@ TEST_F (Vst3Component, OtherHostsHearOfRestoredValuesFromInsideSetComponentState
     EXPECT_TRUE (handler.wouldHaveDeadlocked) << "the request did not come from inside setComponentState";
     EXPECT_TRUE (handler.toldWhileLocked.empty()) << "values told to a host that reads them again itself";
 }
+
+TEST_F (Vst3Component, AStateRestoredBeforePreparationSoundsAsTheSameValuesSetAfterIt)
+{
+    // Hosts restore a project's state before they prepare the plug-in; the impression tone
+    // shifts the bands, and must do so from the first block.
+    const auto state = wrapXml (stateXml (paramElement ("amount", "1") + paramElement ("tone", "0.6")));
+    const auto noise = noiseSignal (4096, 3);
+
+    Vst3Instance restored (*factory, &host);
+    ASSERT_TRUE (restored.restoreState ({ state.begin(), state.end() }));
+    ASSERT_TRUE (restored.startProcessing (48000.0, 512));
+    const auto fromState = render (restored, noise, 512, {});
+
+    Vst3Instance set (*factory, &host);
+    ASSERT_TRUE (set.startProcessing (48000.0, 512));
+    const auto fromValues = render (set, noise, 512, { { hashedParameterId ("amount"), 1.0 }, { hashedParameterId ("tone"), 0.6 } });
+
+    ASSERT_FALSE (fromState.empty());
+    EXPECT_EQ (fromState, fromValues);
+}

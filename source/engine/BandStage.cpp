@@ -7,9 +7,10 @@ namespace lumenfold
 {
 void BandStage::prepare (double newSampleRate, const EngineParameters& parameters) noexcept
 {
+    // Preparation follows the tone as every later change does: hosts restore a project's state
+    // before they prepare, and the restored tone must sound from the first block.
     sampleRate = newSampleRate;
-    generateLogFrequencies (rangeStart, rangeEnd, numBands, centres.data());
-    updateCoefficients (parameters.amount);
+    setParameters (parameters);
     cascade.reset();
 }
 

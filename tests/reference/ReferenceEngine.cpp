@@ -102,7 +102,8 @@ void ReferenceEngine::prepareToPlay (double newSampleRate, int samplesPerBlock, 
     sampleRate = newSampleRate;
     processSpec = { newSampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) numChannels };
 
-    generateLogFrequencies (bandRangeStart, bandRangeEnd, numBands, bandFrequencies);
+    const auto t = value ("tone");
+    generateLogFrequencies (t * 2000 + bandRangeStart, t * 4000 + bandRangeEnd, numBands, bandFrequencies);
     updateBandFilters();
     bandChainRight.prepare (processSpec);
     bandChainLeft.prepare (processSpec);

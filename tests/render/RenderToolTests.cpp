@@ -172,6 +172,24 @@ TEST_F (RenderTool, DefaultTailLetsEchoesAndReverbDieAway)
     EXPECT_LT (decibels (out.samples.getMagnitude (total - 4800, 4800)), -80.0) << "died away by the end";
 }
 
+TEST_F (RenderTool, ImpressionToneSoundsFromTheFirstBlock)
+{
+    // The renderer sets every value before it prepares the plug-in, as hosts restore a project.
+    writeWav (file ("in.wav"), noise (2, 20000, 5, 0.3f), 48000.0, 24);
+
+    for (const auto* tone : { "0", "1" })
+    {
+        const auto result = run ({ "in.wav", "-o", juce::String ("tone-") + tone + ".wav", "--quiet", "--format", "float32",
+                                   "--set", "impression=1", "--set", juce::String ("tone=") + tone });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+    }
+
+    juce::MemoryBlock low, high;
+    file ("tone-0.wav").loadFileAsData (low);
+    file ("tone-1.wav").loadFileAsData (high);
+    EXPECT_FALSE (low == high) << "impression tone 1 renders as impression tone 0";
+}
+
 TEST_F (RenderTool, SavedStateRendersIdentically)
 {
     writeWav (file ("in.wav"), noise (2, 30000, 7, 0.3f), 44100.0, 24);
