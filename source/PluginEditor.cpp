@@ -2,18 +2,21 @@
 
 #include "BinaryData.h"
 
-const std::array<OrvanelAudioProcessorEditor::ControlLayout, 10> OrvanelAudioProcessorEditor::controlLayouts {{
-    { "amount",       "impression",      { 360, 330, 180, 180 }, { 390, 480, 160, 60 }, true  },
-    { "tone",         "impression tone", { 474, 660, 80, 80 },   { 424, 720, 200, 60 }, false },
-    { "glitter",      "shine",           { 640, 120, 120, 120 }, { 664, 220, 140, 60 }, false },
-    { "glitterTone",  "shine tone",      { 680, 320, 80, 80 },   { 660, 380, 160, 60 }, false },
-    { "time",         "scatter",         { 60, 240, 120, 120 },  { 80, 340, 120, 60 },  false },
-    { "delayAmount",  "shimmer",         { 60, 60, 120, 120 },   { 70, 160, 120, 60 },  false },
-    { "delayTone",    "shimmer tone",    { 650, 450, 80, 80 },   { 610, 510, 160, 60 }, false },
-    { "reverbAmount", "shadow",          { 60, 420, 120, 120 },  { 78, 520, 120, 60 },  false },
-    { "reverbTone",   "shadow tone",     { 590, 576, 80, 80 },   { 564, 636, 160, 60 }, false },
-    { "decay",        "decay",           { 60, 600, 120, 120 },  { 84, 700, 120, 60 },  false },
-}};
+// Row by row as the parameter table (lumenfold::parameterTable), which gives each knob its
+// parameter and its caption.
+const std::array<OrvanelAudioProcessorEditor::ControlLayout, lumenfold::parameterTable.size()>
+    OrvanelAudioProcessorEditor::controlLayouts {{
+        { { 360, 330, 180, 180 }, { 390, 480, 160, 60 }, true  },   // impression
+        { { 474, 660, 80, 80 },   { 424, 720, 200, 60 }, false },   // impression tone
+        { { 640, 120, 120, 120 }, { 664, 220, 140, 60 }, false },   // shine
+        { { 680, 320, 80, 80 },   { 660, 380, 160, 60 }, false },   // shine tone
+        { { 60, 240, 120, 120 },  { 80, 340, 120, 60 },  false },   // scatter
+        { { 60, 60, 120, 120 },   { 70, 160, 120, 60 },  false },   // shimmer
+        { { 650, 450, 80, 80 },   { 610, 510, 160, 60 }, false },   // shimmer tone
+        { { 60, 420, 120, 120 },  { 78, 520, 120, 60 },  false },   // shadow
+        { { 590, 576, 80, 80 },   { 564, 636, 160, 60 }, false },   // shadow tone
+        { { 60, 600, 120, 120 },  { 84, 700, 120, 60 },  false },   // decay
+    }};
 
 namespace
 {
@@ -42,12 +45,12 @@ OrvanelAudioProcessorEditor::OrvanelAudioProcessorEditor (OrvanelAudioProcessor&
 
     for (size_t row = 0; row < controls.size(); ++row)
     {
-        auto& control = *controls[row];
+        auto& control = controls[row];
         control.knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
         control.knob.setRotaryParameters (juce::MathConstants<float>::pi, 3.0f * juce::MathConstants<float>::pi, true);
         addAndMakeVisible (control.knob);
         addAndMakeVisible (control.caption);
-        control.caption.setText (controlLayouts[row].caption, juce::dontSendNotification);
+        control.caption.setText (lumenfold::parameterTable[row].name, juce::dontSendNotification);
     }
 
     centreLookAndFeel.inverted = true;
@@ -70,22 +73,22 @@ void OrvanelAudioProcessorEditor::paint (juce::Graphics& g)
 
     for (auto row : layoutOrder)
     {
-        auto& control = *controls[row];
+        auto& control = controls[row];
         control.knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         control.knob.setBounds (controlLayouts[row].knobBounds);
         control.caption.setBounds (controlLayouts[row].captionBounds);
     }
 
-    controls[0]->knob.setLookAndFeel (&centreLookAndFeel);
+    controls[0].knob.setLookAndFeel (&centreLookAndFeel);
     for (auto row : knobSkinOrder)
-        controls[row]->knob.setLookAndFeel (&knobLookAndFeel);
+        controls[row].knob.setLookAndFeel (&knobLookAndFeel);
 
     titleLabel.setLookAndFeel (&titleLookAndFeel);
     creditLabel.setLookAndFeel (&knobLookAndFeel);
 
-    controls[0]->caption.setLookAndFeel (&centreLookAndFeel);
+    controls[0].caption.setLookAndFeel (&centreLookAndFeel);
     for (auto row : captionSkinOrder)
-        controls[row]->caption.setLookAndFeel (&knobLookAndFeel);
+        controls[row].caption.setLookAndFeel (&knobLookAndFeel);
 }
 
 void OrvanelAudioProcessorEditor::resized() {}

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "CustomLookAndFeel.h"
+#include "Parameters.h"
 #include "PluginProcessor.h"
+
+#include <array>
+#include <utility>
 
 class OrvanelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::ChangeListener
@@ -27,18 +31,16 @@ public:
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
 
-    /** Where a row of the control table goes and how it looks. */
+    /** Where the knob and caption of a row of the parameter table go and how they look. */
     struct ControlLayout
     {
-        const char* parameterId;
-        const char* caption;
         juce::Rectangle<int> knobBounds, captionBounds;
         bool centre;
     };
 
-    static const std::array<ControlLayout, 10> controlLayouts;
+    static const std::array<ControlLayout, lumenfold::parameterTable.size()> controlLayouts;
 
-    Control& getControl (size_t row) noexcept { return *controls[row]; }
+    Control& getControl (size_t row) noexcept { return controls[row]; }
     juce::Label& getTitleLabel() noexcept     { return titleLabel; }
     juce::Label& getCreditLabel() noexcept    { return creditLabel; }
 
@@ -54,20 +56,15 @@ private:
 
     juce::Image backgroundImage;
 
-    Control amountControl { processorRef.valueTreeState, "amount" };
-    Control toneControl { processorRef.valueTreeState, "tone" };
-    Control glitterControl { processorRef.valueTreeState, "glitter" };
-    Control glitterToneControl { processorRef.valueTreeState, "glitterTone" };
-    Control timeControl { processorRef.valueTreeState, "time" };
-    Control delayAmountControl { processorRef.valueTreeState, "delayAmount" };
-    Control delayToneControl { processorRef.valueTreeState, "delayTone" };
-    Control reverbAmountControl { processorRef.valueTreeState, "reverbAmount" };
-    Control reverbToneControl { processorRef.valueTreeState, "reverbTone" };
-    Control decayControl { processorRef.valueTreeState, "decay" };
+    /** One control per row of the parameter table, in its order. */
+    template <size_t... rows>
+    static std::array<Control, sizeof... (rows)> makeControls (juce::AudioProcessorValueTreeState& state, std::index_sequence<rows...>)
+    {
+        return {{ Control (state, lumenfold::parameterTable[rows].id)... }};
+    }
 
-    const std::array<Control*, 10> controls { &amountControl, &toneControl, &glitterControl, &glitterToneControl,
-                                              &timeControl, &delayAmountControl, &delayToneControl,
-                                              &reverbAmountControl, &reverbToneControl, &decayControl };
+    std::array<Control, lumenfold::parameterTable.size()> controls =
+        makeControls (processorRef.valueTreeState, std::make_index_sequence<lumenfold::parameterTable.size()>());
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelAudioProcessorEditor)
 };

@@ -52,15 +52,19 @@ TEST_F (Editor, FirstPaintLaysOutAndSkinsEveryChild)
     ASSERT_NE (creditLook, nullptr);
     EXPECT_FALSE (creditLook->inverted);
 
+    const char* const captions[] { "impression", "impression tone", "shine", "shine tone", "scatter",
+                                   "shimmer", "shimmer tone", "shadow", "shadow tone", "decay" };
+
     for (size_t row = 0; row < 10; ++row)
     {
         const auto& layout = OrvanelAudioProcessorEditor::controlLayouts[row];
+        const auto& parameter = lumenfold::parameterTable[row];
         auto& control = editor->getControl (row);
-        SCOPED_TRACE (layout.parameterId);
+        SCOPED_TRACE (parameter.id);
 
         EXPECT_EQ (control.knob.getBounds(), layout.knobBounds);
         EXPECT_EQ (control.caption.getBounds(), layout.captionBounds);
-        EXPECT_EQ (control.caption.getText(), layout.caption);
+        EXPECT_EQ (control.caption.getText(), juce::String (captions[row]));
         EXPECT_EQ (control.knob.getTextBoxPosition(), juce::Slider::NoTextBox);
         EXPECT_EQ (control.knob.getSliderStyle(), juce::Slider::RotaryVerticalDrag);
 
@@ -139,17 +143,17 @@ TEST_F (Editor, KnobsFollowTheirParametersAndDragsMoveThem)
 TEST_F (Editor, ReopeningKeepsEveryValue)
 {
     float value = 0.05f;
-    for (const auto& layout : OrvanelAudioProcessorEditor::controlLayouts)
-        setParameter (processor, layout.parameterId, value += 0.08f);
+    for (const auto& parameter : lumenfold::parameterTable)
+        setParameter (processor, parameter.id, value += 0.08f);
 
     editor.reset();
     editor.reset (dynamic_cast<OrvanelAudioProcessorEditor*> (processor.createEditor()));
 
     for (size_t row = 0; row < 10; ++row)
     {
-        const auto& layout = OrvanelAudioProcessorEditor::controlLayouts[row];
+        const auto* id = lumenfold::parameterTable[row].id;
         EXPECT_NEAR (editor->getControl (row).knob.getValue(),
-                     processor.valueTreeState.getRawParameterValue (layout.parameterId)->load(), 1e-6) << layout.parameterId;
+                     processor.valueTreeState.getRawParameterValue (id)->load(), 1e-6) << id;
     }
 }
 } // namespace
