@@ -1,6 +1,9 @@
 #pragma once
 
 #include <pluginterfaces/base/funknown.h>
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <initializer_list>
 
 namespace lumenfold::vst3
 {
@@ -12,5 +15,34 @@ Interface* query (Steinberg::FUnknown* object)
     return object != nullptr && object->queryInterface (Interface::iid, &found) == Steinberg::kResultOk
                ? static_cast<Interface*> (found)
                : nullptr;
+}
+
+/** Answers a query for one of the interfaces a layer in front of a framework object stands in
+    for, the first of them also as FUnknown and IPluginBase: true, with *obj set and a reference
+    taken, if the iid names one of them. */
+template <typename First, typename... Others, typename Object>
+bool answerAsOneOf (Object& object, const Steinberg::TUID iid, void** obj)
+{
+    using Steinberg::FUnknownPrivate::iidEqual;
+
+    const auto answer = [&] (auto* face)
+    {
+        object.addRef();
+        *obj = face;
+        return true;
+    };
+
+    if (iidEqual (iid, Steinberg::FUnknown::iid) || iidEqual (iid, Steinberg::IPluginBase::iid) || iidEqual (iid, First::iid))
+        return answer (static_cast<First*> (&object));
+
+    return ((iidEqual (iid, Others::iid) && answer (static_cast<Others*> (&object))) || ...);
+}
+
+/** Lets go of the references a layer took on the framework's object, in the order given. */
+inline void releaseAll (std::initializer_list<Steinberg::FUnknown*> references)
+{
+    for (auto* reference : references)
+        if (reference != nullptr)
+            reference->release();
 }
 } // namespace lumenfold::vst3

@@ -69,11 +69,7 @@ GuardedAudioComponent* GuardedAudioComponent::wrap (Vst::IComponent* frameworkCo
 
 GuardedAudioComponent::~GuardedAudioComponent()
 {
-    for (auto* reference : { static_cast<FUnknown*> (frameworkIdentity), static_cast<FUnknown*> (contextRequirements),
-                             static_cast<FUnknown*> (connection), static_cast<FUnknown*> (units),
-                             static_cast<FUnknown*> (processor), static_cast<FUnknown*> (component) })
-        if (reference != nullptr)
-            reference->release();
+    releaseAll ({ frameworkIdentity, contextRequirements, connection, units, processor, component });
 }
 
 tresult PLUGIN_API GuardedAudioComponent::queryInterface (const TUID iid, void** obj)
@@ -81,28 +77,9 @@ tresult PLUGIN_API GuardedAudioComponent::queryInterface (const TUID iid, void**
     if (obj == nullptr)
         return kInvalidArgument;
 
-    auto answer = [&] (FUnknown* self)
-    {
-        addRef();
-        *obj = self;
+    if (answerAsOneOf<Vst::IComponent, Vst::IAudioProcessor, Vst::IUnitInfo, Vst::IConnectionPoint,
+                      Vst::IProcessContextRequirements> (*this, iid, obj))
         return kResultOk;
-    };
-
-    if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPluginBase::iid)
-        || FUnknownPrivate::iidEqual (iid, Vst::IComponent::iid))
-        return answer (static_cast<Vst::IComponent*> (this));
-
-    if (FUnknownPrivate::iidEqual (iid, Vst::IAudioProcessor::iid))
-        return answer (static_cast<Vst::IAudioProcessor*> (this));
-
-    if (FUnknownPrivate::iidEqual (iid, Vst::IUnitInfo::iid))
-        return answer (static_cast<Vst::IUnitInfo*> (this));
-
-    if (FUnknownPrivate::iidEqual (iid, Vst::IConnectionPoint::iid))
-        return answer (static_cast<Vst::IConnectionPoint*> (this));
-
-    if (FUnknownPrivate::iidEqual (iid, Vst::IProcessContextRequirements::iid))
-        return answer (static_cast<Vst::IProcessContextRequirements*> (this));
 
     // Other objects the framework's component hands out (its processor for the edit
     // controller, for one) are passed on; another face of the component itself is not.

@@ -5,7 +5,6 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -40,11 +39,7 @@ GuardedEditController::~GuardedEditController()
 {
     dropDeferringHandler();
 
-    for (auto* reference : { static_cast<FUnknown*> (channelContext), static_cast<FUnknown*> (units),
-                             static_cast<FUnknown*> (midiMapping), static_cast<FUnknown*> (connection),
-                             static_cast<FUnknown*> (controller2), static_cast<FUnknown*> (controller) })
-        if (reference != nullptr)
-            reference->release();
+    releaseAll ({ channelContext, units, midiMapping, connection, controller2, controller });
 }
 
 tresult PLUGIN_API GuardedEditController::queryInterface (const TUID iid, void** obj)
@@ -52,31 +47,9 @@ tresult PLUGIN_API GuardedEditController::queryInterface (const TUID iid, void**
     if (obj == nullptr)
         return kInvalidArgument;
 
-    auto answer = [&] (FUnknown* self)
-    {
-        addRef();
-        *obj = self;
+    if (answerAsOneOf<Vst::IEditController, Vst::IEditController2, Vst::IConnectionPoint, Vst::IMidiMapping,
+                      Vst::IUnitInfo, Vst::ChannelContext::IInfoListener> (*this, iid, obj))
         return kResultOk;
-    };
-
-    if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPluginBase::iid)
-        || FUnknownPrivate::iidEqual (iid, Vst::IEditController::iid))
-        return answer (static_cast<Vst::IEditController*> (this));
-
-    if (FUnknownPrivate::iidEqual (iid, Vst::IEditController2::iid))
-        return answer (static_cast<Vst::IEditController2*> (this));
-
-    if (FUnknownPrivate::iidEqual (iid, Vst::IConnectionPoint::iid))
-        return answer (static_cast<Vst::IConnectionPoint*> (this));
-
-    if (FUnknownPrivate::iidEqual (iid, Vst::IMidiMapping::iid))
-        return answer (static_cast<Vst::IMidiMapping*> (this));
-
-    if (FUnknownPrivate::iidEqual (iid, Vst::IUnitInfo::iid))
-        return answer (static_cast<Vst::IUnitInfo*> (this));
-
-    if (FUnknownPrivate::iidEqual (iid, Vst::ChannelContext::IInfoListener::iid))
-        return answer (static_cast<Vst::ChannelContext::IInfoListener*> (this));
 
     // The framework's component finds its controller (and the controller its processor) through
     // interfaces of the framework's own; those are answered by the framework.
