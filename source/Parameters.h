@@ -32,6 +32,18 @@ inline constexpr std::array<ParameterDefinition, 10> parameterTable {{
     { "decay",        "decay",           &EngineParameters::decay        },
 }};
 
+// The engine walks its settings in its own list; both must name the same settings in the same order.
+constexpr bool tableNamesEverySettingInOrder()
+{
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        if (parameterTable[i].setting != allSettings[i])
+            return false;
+
+    return parameterTable.size() == allSettings.size();
+}
+
+static_assert (tableNamesEverySettingInOrder());
+
 /** The definition with this identifier, or null. */
 constexpr const ParameterDefinition* findParameter (std::string_view id) noexcept
 {

@@ -1,4 +1,4 @@
-#include "Vst3TestHost.h"
+#include "LoadedVst3Module.h"
 #include "StateBytes.h"
 
 #include <pluginterfaces/vst/ivstunits.h>
@@ -18,21 +18,17 @@ namespace
 using namespace lumenfold::test;
 using namespace Steinberg;
 
-class Vst3Component : public ::testing::Test
+class Vst3Component : public LoadedVst3Module
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (module.isLoaded());
-        factory = module.createFactory();
+        LoadedVst3Module::SetUp();
         ASSERT_NE (factory, nullptr);
         instance = std::make_unique<Vst3Instance> (*factory, &host);
         ASSERT_TRUE (instance->isValid());
     }
 
-    Vst::HostApplication host;
-    Vst3Module module { builtVst3Binary() };
-    IPtr<IPluginFactory> factory;
     std::unique_ptr<Vst3Instance> instance;
 };
 

@@ -4,7 +4,7 @@
     Each is followed by good values and good input: the plug-in must survive, its output must be
     finite in every block, it must be audible again, and the host must read back finite values. */
 
-#include "Vst3TestHost.h"
+#include "LoadedVst3Module.h"
 
 #include <gtest/gtest.h>
 
@@ -47,16 +47,9 @@ Changes everyStageOn()
              { hashedParameterId ("reverbAmount"), 0.5 }, { hashedParameterId ("decay"), 0.9 } };
 }
 
-class Vst3HostileValues : public ::testing::Test
+class Vst3HostileValues : public LoadedVst3Module
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (module.isLoaded());
-        factory = module.createFactory();
-        ASSERT_NE (factory, nullptr);
-    }
-
     std::unique_ptr<Vst3Instance> startedInstance()
     {
         auto instance = std::make_unique<Vst3Instance> (*factory, &host);
@@ -149,9 +142,6 @@ protected:
         }
     }
 
-    Vst::HostApplication host;
-    Vst3Module module { builtVst3Binary() };
-    IPtr<IPluginFactory> factory;
     std::mt19937 random { 7 };
     double lastBlockLevel = 0.0;
 };

@@ -3,6 +3,7 @@
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/base/ipluginbase.h>
 
+#include <atomic>
 #include <initializer_list>
 
 namespace lumenfold::vst3
@@ -37,6 +38,29 @@ bool answerAsOneOf (Object& object, const Steinberg::TUID iid, void** obj)
 
     return ((iidEqual (iid, Others::iid) && answer (static_cast<Others*> (&object))) || ...);
 }
+
+/** The reference count of an object of this layer, which starts with one reference and deletes
+    itself when the last one goes. Owner's addRef() and release() call the two functions here;
+    an Owner whose destructor is private befriends this class. */
+template <typename Owner>
+class ReferenceCounted
+{
+protected:
+    Steinberg::uint32 addReference() noexcept { return (Steinberg::uint32) ++count; }
+
+    Steinberg::uint32 releaseReference() noexcept
+    {
+        const auto remaining = --count;
+
+        if (remaining == 0)
+            delete static_cast<Owner*> (this);
+
+        return (Steinberg::uint32) remaining;
+    }
+
+private:
+    std::atomic<Steinberg::int32> count { 1 };
+};
 
 /** Lets go of the references a layer took on the framework's object, in the order given. */
 inline void releaseAll (std::initializer_list<Steinberg::FUnknown*> references)

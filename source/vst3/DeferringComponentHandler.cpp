@@ -144,15 +144,4 @@ tresult PLUGIN_API DeferringComponentHandler::queryInterface (const TUID iid, vo
     return forward ([&] (Vst::IComponentHandler& handler) { return handler.queryInterface (iid, obj); });
 }
 
-uint32 PLUGIN_API DeferringComponentHandler::addRef() { return (uint32) ++refCount; }
-
-uint32 PLUGIN_API DeferringComponentHandler::release()
-{
-    const auto remaining = --refCount;
-
-    if (remaining == 0)
-        delete this;
-
-    return (uint32) remaining;
-}
 } // namespace lumenfold::vst3

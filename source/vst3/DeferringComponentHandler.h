@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ComQuery.h"
+
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <atomic>
@@ -16,7 +18,8 @@ namespace lumenfold::vst3
     host's, so they reach the host once its call has returned; everything else goes straight
     through. (The framework's message thread is no place for them: in a host that creates and
     destroys plug-in instances as it loads a session, messages posted there can be dropped.) */
-class DeferringComponentHandler final : public Steinberg::Vst::IComponentHandler
+class DeferringComponentHandler final : public Steinberg::Vst::IComponentHandler,
+                                        public ReferenceCounted<DeferringComponentHandler>
 {
 public:
     /** Takes a reference to the host's handler. */
@@ -37,10 +40,11 @@ public:
     Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override;
-    Steinberg::uint32 PLUGIN_API release() override;
+    Steinberg::uint32 PLUGIN_API addRef() override  { return addReference(); }
+    Steinberg::uint32 PLUGIN_API release() override { return releaseReference(); }
 
 private:
+    friend class ReferenceCounted<DeferringComponentHandler>;
     ~DeferringComponentHandler();
 
     /** The host's handler with a reference taken, or null once detached. */
@@ -49,7 +53,6 @@ private:
     template <typename Call>
     Steinberg::tresult forward (Call&& call);
 
-    std::atomic<Steinberg::int32> refCount { 1 };
     std::mutex hostLock;   // never taken on the audio thread: the framework calls handlers on the message thread
     Steinberg::Vst::IComponentHandler* host = nullptr;
     std::atomic<bool> holdingBack { false };

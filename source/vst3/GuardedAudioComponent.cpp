@@ -106,18 +106,6 @@ tresult PLUGIN_API GuardedAudioComponent::queryInterface (const TUID iid, void**
     return kResultOk;
 }
 
-uint32 PLUGIN_API GuardedAudioComponent::addRef() { return (uint32) ++refCount; }
-
-uint32 PLUGIN_API GuardedAudioComponent::release()
-{
-    const auto remaining = --refCount;
-
-    if (remaining == 0)
-        delete this;
-
-    return (uint32) remaining;
-}
-
 tresult PLUGIN_API GuardedAudioComponent::setupProcessing (Vst::ProcessSetup& setup)
 {
     const auto result = processor->setupProcessing (setup);

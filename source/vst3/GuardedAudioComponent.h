@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComQuery.h"
 #include "FiniteParameterChanges.h"
 #include "UnitInfoRelay.h"
 
@@ -28,7 +29,8 @@ class GuardedAudioComponent final : public Steinberg::Vst::IComponent,
                                     public Steinberg::Vst::IAudioProcessor,
                                     public UnitInfoRelay,
                                     public Steinberg::Vst::IConnectionPoint,
-                                    public Steinberg::Vst::IProcessContextRequirements
+                                    public Steinberg::Vst::IProcessContextRequirements,
+                                    public ReferenceCounted<GuardedAudioComponent>
 {
 public:
     /** Takes over the reference to the framework's component; nullptr if it lacks an interface. */
@@ -36,8 +38,8 @@ public:
 
     // FUnknown
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override;
-    Steinberg::uint32 PLUGIN_API release() override;
+    Steinberg::uint32 PLUGIN_API addRef() override  { return addReference(); }
+    Steinberg::uint32 PLUGIN_API release() override { return releaseReference(); }
 
     // IPluginBase
     Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override { return component->initialize (context); }
@@ -95,6 +97,7 @@ public:
     Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override { return contextRequirements->getProcessContextRequirements(); }
 
 private:
+    friend class ReferenceCounted<GuardedAudioComponent>;
     GuardedAudioComponent() = default;
     ~GuardedAudioComponent();
 
@@ -114,7 +117,6 @@ private:
     SectionBuses sectionInputs, sectionOutputs;
     FiniteParameterChanges finiteChanges;
 
-    std::atomic<Steinberg::int32> refCount { 1 };
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     Steinberg::Vst::IConnectionPoint* connection = nullptr;

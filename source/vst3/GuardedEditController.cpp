@@ -4,7 +4,9 @@
 
 #include <pluginterfaces/vst/ivsthostapplication.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -56,18 +58,6 @@ tresult PLUGIN_API GuardedEditController::queryInterface (const TUID iid, void**
     return controller->queryInterface (iid, obj);
 }
 
-uint32 PLUGIN_API GuardedEditController::addRef() { return (uint32) ++refCount; }
-
-uint32 PLUGIN_API GuardedEditController::release()
-{
-    const auto remaining = --refCount;
-
-    if (remaining == 0)
-        delete this;
-
-    return (uint32) remaining;
-}
-
 bool GuardedEditController::hostLocksAroundComponentState (FUnknown* context)
 {
     auto* application = query<Vst::IHostApplication> (context);
@@ -82,11 +72,8 @@ bool GuardedEditController::hostLocksAroundComponentState (FUnknown* context)
     // Ardour names itself "Ardour" (the versions that no longer lock are harmless to defer for).
     constexpr char ardour[] = "Ardour";
 
-    for (size_t i = 0; i + 1 < sizeof (ardour); ++i)
-        if (! named || name[i] != (Vst::TChar) ardour[i])
-            return false;
-
-    return true;
+    return named && std::equal (std::begin (ardour), std::end (ardour) - 1, name,
+                                [] (char expected, Vst::TChar found) { return found == (Vst::TChar) expected; });
 }
 
 tresult PLUGIN_API GuardedEditController::initialize (FUnknown* context)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComQuery.h"
 #include "DeferringComponentHandler.h"
 #include "UnitInfoRelay.h"
 
@@ -8,7 +9,6 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
-#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -31,7 +31,8 @@ class GuardedEditController final : public Steinberg::Vst::IEditController,
                                     public Steinberg::Vst::IConnectionPoint,
                                     public Steinberg::Vst::IMidiMapping,
                                     public UnitInfoRelay,
-                                    public Steinberg::Vst::ChannelContext::IInfoListener
+                                    public Steinberg::Vst::ChannelContext::IInfoListener,
+                                    public ReferenceCounted<GuardedEditController>
 {
 public:
     /** Takes over the reference to the framework's controller; nullptr if it lacks an interface. */
@@ -39,8 +40,8 @@ public:
 
     // FUnknown
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override;
-    Steinberg::uint32 PLUGIN_API release() override;
+    Steinberg::uint32 PLUGIN_API addRef() override  { return addReference(); }
+    Steinberg::uint32 PLUGIN_API release() override { return releaseReference(); }
 
     // IPluginBase
     Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override;
@@ -106,6 +107,7 @@ public:
     }
 
 private:
+    friend class ReferenceCounted<GuardedEditController>;
     GuardedEditController() = default;
     ~GuardedEditController();
 
@@ -115,7 +117,6 @@ private:
     void dropDeferringHandler();
     std::vector<std::pair<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue>> parameterValues();
 
-    std::atomic<Steinberg::int32> refCount { 1 };
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::Vst::IEditController2* controller2 = nullptr;
     Steinberg::Vst::IConnectionPoint* connection = nullptr;

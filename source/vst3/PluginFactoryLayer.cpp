@@ -8,6 +8,7 @@
     controller are each handed out behind a guard that stands between the host and them.
 */
 
+#include "ComQuery.h"
 #include "GuardedAudioComponent.h"
 #include "GuardedEditController.h"
 #include "PluginCompatibility.h"
@@ -46,7 +47,8 @@ bool isCompatibilityClass (FIDString cid)
 /** Reference counting and interface lookup shared by the objects of this layer: each starts
     with one reference and answers for the interfaces its class lists in implements(). */
 template <typename Derived, typename Interface>
-class ComObject : public Interface
+class ComObject : public Interface,
+                  public ReferenceCounted<Derived>
 {
 public:
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
@@ -65,23 +67,11 @@ public:
         return kNoInterface;
     }
 
-    uint32 PLUGIN_API addRef() override { return (uint32) ++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-
-        if (remaining == 0)
-            delete static_cast<Derived*> (this);
-
-        return (uint32) remaining;
-    }
+    uint32 PLUGIN_API addRef() override  { return this->addReference(); }
+    uint32 PLUGIN_API release() override { return this->releaseReference(); }
 
 protected:
     virtual ~ComObject() = default;
-
-private:
-    std::atomic<int32> refCount { 1 };
 };
 
 /** Answers the host's compatibility query: this plug-in replaces no older classes. */

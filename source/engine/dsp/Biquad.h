@@ -86,20 +86,17 @@ struct BiquadLanes
 
     void reset() noexcept { s1 = s2 = Vector (0.0f); }
 
-    bool isAtRest() const noexcept
-    {
-        alignas (Vector::SIMDRegisterSize) float states[2 * numLanes];
-        s1.copyToRawArray (states);
-        s2.copyToRawArray (states + numLanes);
-        return allZeroBits (states, 2 * numLanes);
-    }
+    bool isAtRest() const noexcept { return statesPass (allZeroBits); }
+    bool isFinite() const noexcept { return statesPass (allFinite); }
 
-    bool isFinite() const noexcept
+    /** Whether the test (given a run of samples and its length) holds for both states of every lane. */
+    template <typename Test>
+    bool statesPass (Test&& test) const noexcept
     {
         alignas (Vector::SIMDRegisterSize) float states[2 * numLanes];
         s1.copyToRawArray (states);
         s2.copyToRawArray (states + numLanes);
-        return allFinite (states, 2 * numLanes);
+        return test (states, 2 * numLanes);
     }
 
     /** The framework snaps its filter states to zero at the end of every block it processes. */

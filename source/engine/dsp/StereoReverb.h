@@ -42,41 +42,10 @@ public:
             if (smoothed->isSmoothing())
                 return false;
 
-        for (size_t channel = 0; channel < 2; ++channel)
-        {
-            if (! allZeroBits (combLast[channel].data(), numCombs))
-                return false;
-
-            for (const auto& buffer : combBuffers[channel])
-                if (! allZeroBits (buffer.samples.data(), buffer.samples.size()))
-                    return false;
-
-            for (const auto& buffer : allPassBuffers[channel])
-                if (! allZeroBits (buffer.samples.data(), buffer.samples.size()))
-                    return false;
-        }
-
-        return true;
+        return everyStatePasses (allZeroBits);
     }
 
-    bool isFinite() const noexcept
-    {
-        for (size_t channel = 0; channel < 2; ++channel)
-        {
-            if (! allFinite (combLast[channel].data(), numCombs))
-                return false;
-
-            for (const auto& buffer : combBuffers[channel])
-                if (! allFinite (buffer.samples.data(), buffer.samples.size()))
-                    return false;
-
-            for (const auto& buffer : allPassBuffers[channel])
-                if (! allFinite (buffer.samples.data(), buffer.samples.size()))
-                    return false;
-        }
-
-        return true;
-    }
+    bool isFinite() const noexcept { return everyStatePasses (allFinite); }
 
     void setParameters (const Parameters& newParams) noexcept
     {
@@ -170,6 +139,28 @@ private:
     {
         damping.setTargetValue (dampingToUse);
         feedback.setTargetValue (roomSizeToUse);
+    }
+
+    /** Whether the test (given a run of samples and its length) holds for every damping state
+        and every buffer, of both channels. */
+    template <typename Test>
+    bool everyStatePasses (Test&& test) const noexcept
+    {
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            if (! test (combLast[channel].data(), numCombs))
+                return false;
+
+            for (const auto& buffer : combBuffers[channel])
+                if (! test (buffer.samples.data(), buffer.samples.size()))
+                    return false;
+
+            for (const auto& buffer : allPassBuffers[channel])
+                if (! test (buffer.samples.data(), buffer.samples.size()))
+                    return false;
+        }
+
+        return true;
     }
 
     /** A circular buffer that keeps its read position when resized to the same length. */
