@@ -136,13 +136,12 @@ public:
 };
 
 /** How silence costs once the input has stopped: for a decay setting (every other parameter at
-    0.5), how long after one second of noise every stage before the reverb comes to rest (every
-    state exactly zero, so the engine skips them), and what a silent 512-sample block costs
-    before and after. Rest is seen in the cost: the first half second of silent blocks that
-    costs under 60 % of the first half second. */
+    0.5), how long after two seconds of noise the engine comes to rest (its output exact zeros:
+    every stage, the reverb included, has let go of its ring), and what a 512-sample block costs
+    then, against a block of noise. */
 struct SilenceCost
 {
-    double secondsUntilRest = -1.0, busyMicroseconds = 0.0, restingMicroseconds = 0.0;
+    double secondsUntilRest = -1.0, activeMicroseconds = 0.0, restingMicroseconds = 0.0;
 };
 
 SilenceCost measureSilence (float decay)
@@ -155,44 +154,51 @@ SilenceCost measureSilence (float decay)
     Engine engine (parameters);
     engine.prepare (sampleRate, blockSize, 2);
 
-    for (int block = 0; block < (int) sampleRate / blockSize; ++block)
-    {
-        auto noise = noiseBlock (blockSize, block);
-        process (engine, noise);
-    }
+    const auto noise = noiseBlock (blockSize, 7);
+    juce::AudioBuffer<float> block (2, blockSize);
 
-    juce::AudioBuffer<float> silence (2, blockSize);
-    auto silentGroup = [&]
+    // The median over groups of blocks, each either noise or silence, in microseconds per block.
+    auto medianCost = [&] (bool silent)
     {
-        const auto start = std::chrono::steady_clock::now();
+        std::vector<double> groups;
 
-        for (int block = 0; block < blocksPerGroup; ++block)
+        for (int group = 0; group < 9; ++group)
         {
-            silence.clear();
-            process (engine, silence);
+            const auto start = std::chrono::steady_clock::now();
+
+            for (int i = 0; i < blocksPerGroup; ++i)
+            {
+                if (silent)
+                    block.clear();
+                else
+                    block.makeCopyOf (noise, true);
+
+                process (engine, block);
+            }
+
+            groups.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / blocksPerGroup);
         }
 
-        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / blocksPerGroup;
+        std::nth_element (groups.begin(), groups.begin() + 4, groups.end());
+        return groups[4];
     };
 
     SilenceCost cost;
-    cost.busyMicroseconds = silentGroup();
+    cost.activeMicroseconds = medianCost (false);   // about four seconds of noise
 
-    for (int group = 1; group * blocksPerGroup * blockSize / sampleRate < longestWait; ++group)
+    for (int silentBlocks = 0; silentBlocks * blockSize < longestWait * sampleRate; ++silentBlocks)
     {
-        if (silentGroup() < cost.busyMicroseconds * 0.6)
+        block.clear();
+        process (engine, block);
+
+        if (block.getMagnitude (0, blockSize) == 0.0f)
         {
-            cost.secondsUntilRest = group * blocksPerGroup * blockSize / sampleRate;
+            cost.secondsUntilRest = silentBlocks * blockSize / sampleRate;
             break;
         }
     }
 
-    std::vector<double> resting;
-    for (int group = 0; group < 21; ++group)
-        resting.push_back (silentGroup());
-
-    std::nth_element (resting.begin(), resting.begin() + 10, resting.end());
-    cost.restingMicroseconds = resting[10];
+    cost.restingMicroseconds = medianCost (true);
     return cost;
 }
 
@@ -272,11 +278,14 @@ int main (int argc, char** argv)
     for (auto decay : { 0.0f, 0.25f, 1.0f })
     {
         const auto cost = measureSilence (decay);
-        std::printf ("  silence at decay %.2f: a 512-sample block costs %.1f us while the tail rings, %.1f us once"
-                     " all but the reverb rest, %s %.1f s after the input stops\n",
-                     (double) decay, cost.busyMicroseconds, cost.restingMicroseconds,
-                     cost.secondsUntilRest >= 0.0 ? "which is" : "not within",
-                     cost.secondsUntilRest >= 0.0 ? cost.secondsUntilRest : 600.0);
+
+        if (cost.secondsUntilRest < 0.0)
+            std::printf ("  silence at decay %.2f: NOT at rest within 600 s of silence\n", (double) decay);
+        else
+            std::printf ("  silence at decay %.2f: at rest %.1f s after the input stops; then a 512-sample block costs"
+                         " %.2f us, %.1f %% of a block of noise (%.1f us)\n",
+                         (double) decay, cost.secondsUntilRest, cost.restingMicroseconds,
+                         100.0 * cost.restingMicroseconds / cost.activeMicroseconds, cost.activeMicroseconds);
     }
 
     benchmark::Shutdown();

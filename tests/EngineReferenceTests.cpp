@@ -36,15 +36,23 @@ struct EngineAndReference
     /** Runs one block through both and reports whether they agree to the bit. */
     bool processAndCompare (const juce::AudioBuffer<float>& input)
     {
+        return identical (process (input).engine, latest.reference);
+    }
+
+    struct Outputs { juce::AudioBuffer<float> engine, reference; };
+
+    const Outputs& process (const juce::AudioBuffer<float>& input)
+    {
         if (std::exchange (changed, false))
             engine.setParameters (pending);
 
-        auto engineOutput = input;
-        auto referenceOutput = input;
-        processBlock (engine, engineOutput);
-        reference.processBlock (referenceOutput);
-        return identical (engineOutput, referenceOutput);
+        latest = { input, input };
+        processBlock (engine, latest.engine);
+        reference.processBlock (latest.reference);
+        return latest;
     }
+
+    Outputs latest;
 };
 
 juce::AudioBuffer<float> testSignal (juce::Random& random, int numSamples)
@@ -191,42 +199,110 @@ INSTANTIATE_TEST_SUITE_P (Settings, ReportedTail,
                                      + "_at" + std::to_string ((int) p.sampleRate);
                           });
 
-class SilenceAfterTheTail : public testing::TestWithParam<float> {};
-
-/** Silence long enough for every stage but the reverb to come to rest, which the engine then
-    skips, a change while silent, then sound again: to the bit what the plain model gives. */
-TEST_P (SilenceAfterTheTail, MatchesTheReferenceThroughRestAndBack)
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    constexpr int blockSize = 512;
-    EngineAndReference pair;
+    float largest = 0.0f;
 
-    for (const auto& parameter : lumenfold::parameterTable)
-        pair.set ({ { parameter.id, 0.5f } });
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
 
-    pair.set ({ { "decay", GetParam() } });
-    pair.prepare (48000.0, blockSize);
-    juce::AudioBuffer<float> silence (2, blockSize);
-
-    auto secondsOf = [&] (double seconds, auto&& makeBlock)
-    {
-        for (int block = 0; block < (int) (seconds * 48000.0) / blockSize; ++block)
-            if (! pair.processAndCompare (makeBlock (block)))
-                return false;
-
-        return true;
-    };
-
-    const auto makeNoise = [] (int block) { return noise (2, blockSize, block, 0.5f); };
-    const auto makeSilence = [&] (int) { silence.clear(); return silence; };
-    const auto tailSeconds = 2.0 + 60.0 * GetParam();
-
-    ASSERT_TRUE (secondsOf (0.5, makeNoise));
-    ASSERT_TRUE (secondsOf (tailSeconds, makeSilence));
-    pair.set ({ { "reverbTone", 0.8f } });
-    ASSERT_TRUE (secondsOf (tailSeconds, makeSilence));
-    ASSERT_TRUE (secondsOf (0.5, makeNoise));
-    ASSERT_TRUE (secondsOf (0.5, makeSilence));
+    return largest;
 }
 
-INSTANTIATE_TEST_SUITE_P (Decays, SilenceAfterTheTail, testing::Values (0.0f, 0.25f, 1.0f));
+bool allZero (const juce::AudioBuffer<float>& block)
+{
+    return block.getMagnitude (0, block.getNumSamples()) == 0.0f;
+}
+
+/** Once its input has stayed silent, the engine lets go of what still rings below audibility and
+    comes to rest: its output turns to exact zeros, which the model (like the framework's reverb,
+    which cycles round a few values for ever) never reaches. Up to that point the two agree to the
+    bit; afterwards, through silence, a change while resting and sound again, they differ only
+    below audibility. */
+struct RestCase
+{
+    float decay;
+    double secondsToRest;   // at most, from the end of the sound
+};
+
+class SilenceAfterTheTail : public testing::TestWithParam<RestCase> {};
+
+TEST_P (SilenceAfterTheTail, RestsAndDiffersFromTheModelOnlyInaudibly)
+{
+    constexpr double sampleRate = 48000.0;
+    const auto maximumDifference = juce::Decibels::decibelsToGain (-90.0f);
+    float largest = 0.0f;
+    double longestToRest = 0.0;
+
+    for (int run = 0; run < 4; ++run)
+    {
+        juce::Random random (4000 + run);
+        EngineAndReference pair;
+
+        // The first run is the plain case (every knob half way); the others draw every setting.
+        for (const auto& parameter : lumenfold::parameterTable)
+            pair.set ({ { parameter.id, run == 0 ? 0.5f : random.nextFloat() } });
+
+        pair.set ({ { "decay", GetParam().decay } });
+        const auto blockSize = run == 0 ? 512 : 64 + random.nextInt (1000);
+        pair.prepare (sampleRate, blockSize);
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        int block = 0;
+
+        auto blocksOf = [&] (double seconds) { return (int) (seconds * sampleRate) / blockSize; };
+        auto sound = [&] (double seconds)
+        {
+            for (const auto end = block + blocksOf (seconds); block < end; ++block)
+                largest = std::max (largest, largestDifference (pair.process (noise (2, blockSize, block, 0.5f)).engine,
+                                                                pair.latest.reference));
+        };
+
+        // Silence until the engine rests, which must come within the case's time.
+        auto silenceUntilRest = [&]
+        {
+            for (int silent = 0; silent <= blocksOf (GetParam().secondsToRest); ++silent)
+            {
+                const auto& out = pair.process (silence);
+                largest = std::max (largest, largestDifference (out.engine, out.reference));
+
+                if (allZero (out.engine))
+                {
+                    longestToRest = std::max (longestToRest, silent * blockSize / sampleRate);
+                    return true;
+                }
+            }
+
+            return false;
+        };
+
+        sound (0.5);
+        ASSERT_TRUE (identical (pair.latest.engine, pair.latest.reference)) << "run " << run;
+        ASSERT_TRUE (silenceUntilRest()) << "run " << run << ": no rest " << GetParam().secondsToRest << " s after the sound";
+        EXPECT_FALSE (allZero (pair.latest.reference)) << "the model has come to rest too: this test shows nothing";
+
+        // A change while resting, then silence: the engine stays at rest.
+        pair.set ({ { "reverbAmount", 1.0f }, { "reverbTone", random.nextFloat() }, { "delayAmount", 1.0f } });
+        for (int i = 0; i < blocksOf (1.0); ++i)
+        {
+            const auto& out = pair.process (silence);
+            ASSERT_TRUE (allZero (out.engine)) << "run " << run;
+            largest = std::max (largest, largestDifference (out.engine, out.reference));
+        }
+
+        sound (0.5);
+        ASSERT_TRUE (silenceUntilRest()) << "run " << run << ": no rest after the second sound";
+    }
+
+    EXPECT_LT (largest, maximumDifference);
+    std::cout << "[ figures  ] decay " << GetParam().decay << ": largest difference from the model "
+              << juce::Decibels::gainToDecibels (largest, -400.0f) << " dBFS, at rest at most "
+              << longestToRest << " s after the sound\n";
+}
+
+INSTANTIATE_TEST_SUITE_P (Decays, SilenceAfterTheTail,
+                          testing::Values (RestCase { 0.0f, 3.0 }, RestCase { 0.25f, 4.0 }, RestCase { 1.0f, 60.0 }),
+                          [] (const testing::TestParamInfo<RestCase>& testCase)
+                          { return "decay" + std::to_string ((int) (testCase.param.decay * 100)); });
 } // namespace

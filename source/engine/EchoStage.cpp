@@ -23,7 +23,7 @@ void EchoStage::setParameters (const EngineParameters& parameters) noexcept
 {
     setLength (delaySamplesFor (parameters.time));
     part.setTone (parameters.delayTone);
-    part.setGain (parameters.delayAmount * 6.0f);
+    part.setGain (parameters.delayAmount * maximumGain);
     feedback = parameters.decay * feedbackScale;
 }
 
@@ -49,6 +49,7 @@ void EchoStage::clearState() noexcept
     part.reset();
     lineLeft.clear();
     lineRight.clear();
+    silentSamples = 0;
 }
 
 void EchoStage::skipSilence (int numSamples) noexcept
@@ -57,8 +58,13 @@ void EchoStage::skipSilence (int numSamples) noexcept
         sweepPhase = (int) (((juce::int64) sweepPhase + numSamples) % delaySamples);
 }
 
-void EchoStage::runLines (int numSamples) noexcept
+void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
 {
+    if (inputIsSilent)
+        letInaudibleEchoesGo (numSamples);
+    else
+        silentSamples = 0;
+
     auto* left = part.left();
     auto* right = part.right();
 
@@ -79,6 +85,26 @@ void EchoStage::runLines (int numSamples) noexcept
         }
 
         sweepPhase = phase + 1 == delaySamples ? 0 : phase + 1;
+    }
+}
+void EchoStage::letInaudibleEchoesGo (int numSamples) noexcept
+{
+    // Echoes fade by the feedback on every round, but they reach exact zero, and the stage its
+    // rest, only where floats run out, hundreds of decibels down: at full decay and time, a
+    // minute and a half of silence at full cost. Once a whole round of silence has gone in, the
+    // lines hold nothing but echoes, and are looked at once a round: when every one of them is
+    // below -140 dBFS even at the largest amount, they are emptied.
+    silentSamples += numSamples;
+
+    if (silentSamples < delaySamples + 2)
+        return;
+
+    silentSamples = 0;
+
+    if (lineLeft.isEveryValueWithin (inaudibleEcho) && lineRight.isEveryValueWithin (inaudibleEcho))
+    {
+        lineLeft.clear();
+        lineRight.clear();
     }
 }
 } // namespace lumenfold

@@ -18,6 +18,12 @@ public:
     /** How much of each echo comes round again at full decay. */
     static constexpr float feedbackScale = 0.9f;
 
+    /** The amount's scale; the band-pass and the sweep never raise the level. */
+    static constexpr float maximumGain = 6.0f;
+
+    /** Below this in the lines an echo could reach the output only below -140 dBFS. */
+    static constexpr float inaudibleEcho = 1.0e-7f / maximumGain;
+
     /** The delay length, in samples, that a value of time gives. */
     static int delaySamplesFor (float time) noexcept { return (int) (5000.0f * time + 100.0f); }
 
@@ -30,8 +36,9 @@ public:
         stage's) and then run through the lines. */
     TonedPart& getPart() noexcept { return part; }
 
-    /** Runs the filtered section through the lines, leaving the swept echoes in its place. */
-    void runLines (int numSamples) noexcept;
+    /** Runs the filtered section through the lines, leaving the swept echoes in its place.
+        inputIsSilent says that every sample of the banded section was zero. */
+    void runLines (int numSamples, bool inputIsSilent) noexcept;
     void addTo (float* left, float* right, int numSamples) noexcept { part.addTo (left, right, numSamples); }
 
     /** Moves the sweep on as the given number of samples would, when the lines are known to hold nothing. */
@@ -51,11 +58,13 @@ public:
 
 private:
     void setLength (int newDelaySamples) noexcept;
+    void letInaudibleEchoesGo (int numSamples) noexcept;
 
     TonedPart part { 400.0f, 10000.0f };
     FeedbackDelayLine lineLeft, lineRight;
     DelayModulation sweep;
     int delaySamples = 0, sweepPhase = 0;
+    int silentSamples = 0;   // since the input last held sound, or since the lines were last looked at
     float feedback = 0.0f;
 };
 } // namespace lumenfold

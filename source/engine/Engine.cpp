@@ -134,7 +134,7 @@ void Engine::render (float* left, float* right, int numSamples) noexcept
     for (int offset = 0; offset < numSamples; offset += maximumBlockSize)
     {
         const auto sectionLength = std::min (maximumBlockSize, numSamples - offset);
-        processSection (left + offset, right != nullptr ? right + offset : nullptr, offset, sectionLength);
+        processSection (left + offset, right != nullptr ? right + offset : nullptr, offset, sectionLength, inputIsSilent);
     }
 
     snapToZero();
@@ -146,7 +146,7 @@ void Engine::render (float* left, float* right, int numSamples) noexcept
         rest = shadow.isAtRest() ? Rest::all : Rest::shadowRinging;
 }
 
-void Engine::processSection (float* left, float* right, int blockPosition, int numSamples) noexcept
+void Engine::processSection (float* left, float* right, int blockPosition, int numSamples, bool inputIsSilent) noexcept
 {
     // The block becomes the banded signal: the dry part and every parallel stage's input.
     bands.process (left, right, numSamples);
@@ -158,8 +158,8 @@ void Engine::processSection (float* left, float* right, int blockPosition, int n
     TonedPart::filterTogether (shinePart, echoPart, numSamples);
 
     shine.shape (blockPosition, numSamples);
-    echo.runLines (numSamples);
-    shadow.process (left, right, numSamples);
+    echo.runLines (numSamples, inputIsSilent);
+    shadow.process (left, right, numSamples, inputIsSilent);
 
     shine.addTo (left, right, numSamples);
     shadow.addTo (left, right, numSamples);
@@ -208,7 +208,6 @@ double Engine::tailLengthSeconds (const EngineParameters& settings, double rate)
 {
     constexpr double silence = 3.16e-5;
     constexpr double loudestEcho = 60.0;    // up to +20 dB from the bands, times the echo gain of 6
-    constexpr double loudestReverb = 20.0;  // up to +20 dB from the bands, times the reverb gain of 2
     constexpr double margin = 0.1;
 
     const auto accepted = acceptedSettings (settings, {});
@@ -219,12 +218,6 @@ double Engine::tailLengthSeconds (const EngineParameters& settings, double rate)
     const auto feedback = decay * EchoStage::feedbackScale;
     const auto echoes = feedback > 0.0 ? std::ceil (std::log (silence / loudestEcho) / std::log (feedback)) : 1.0;
 
-    // The reverb's longest comb (1640 samples at 44.1 kHz, scaled with the rate) loses
-    // 0.28 * room size + 0.7 of its level per round trip at low frequencies.
-    constexpr double longestCombSeconds = 1640.0 / 44100.0;
-    const auto roundTripGain = decay * 0.28 + 0.7;
-    const auto roundTrips = std::ceil (std::log (silence / loudestReverb) / std::log (roundTripGain));
-
-    return std::max (echoes * echoPeriod, roundTrips * longestCombSeconds) + margin;
+    return std::max (echoes * echoPeriod, ShadowStage::ringSeconds (accepted.decay)) + margin;
 }
 } // namespace lumenfold

@@ -50,7 +50,7 @@ public:
 private:
     void render (float* left, float* right, int numSamples) noexcept;
     void recoverFromOverflow (float* left, float* right, int numSamples) noexcept;
-    void processSection (float* left, float* right, int blockPosition, int numSamples) noexcept;
+    void processSection (float* left, float* right, int blockPosition, int numSamples, bool inputIsSilent) noexcept;
     void processSilence (float* left, float* right, int numSamples) noexcept;
     void snapToZero() noexcept;
     bool stagesBeforeTheShadowAreAtRest() const noexcept;
@@ -65,9 +65,8 @@ private:
     ShadowStage shadow;
 
     // How much of the engine has come to rest, every state exactly zero, after silence. Silence
-    // into such stages gives silence out, so they are skipped. The reverb, like the framework's,
-    // does not come to rest once it has heard sound: its combs keep circulating values near
-    // 2^-27 (its anti-denormal step rounds them to that grid), about -170 dBFS.
+    // into such stages gives silence out, so they are skipped. The reverb comes to rest when
+    // it lets go of its ring, once the input has been silent for the ring's time (see ShadowStage).
     enum class Rest { busy, shadowRinging, all };
     Rest rest = Rest::busy;
 };

@@ -1,5 +1,7 @@
 #include "ShadowStage.h"
 
+#include <cmath>
+
 namespace lumenfold
 {
 ShadowStage::ShadowStage (const EngineParameters& parameters)
@@ -13,40 +15,56 @@ ShadowStage::ShadowStage (const EngineParameters& parameters)
     reverb.setParameters (reverbParameters);
 }
 
-void ShadowStage::prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters)
+void ShadowStage::prepare (double newSampleRate, int maximumBlockSize, const EngineParameters& parameters)
 {
+    sampleRate = newSampleRate;
     part.prepare (sampleRate, maximumBlockSize);
     setParameters (parameters);
     reverb.setSampleRate (sampleRate);
+    heardSound();
 }
 
 void ShadowStage::setParameters (const EngineParameters& parameters) noexcept
 {
     part.setTone (parameters.reverbTone);
-    part.setGain (parameters.reverbAmount * 2.0f);
+    part.setGain (parameters.reverbAmount * maximumGain);
     reverbParameters.roomSize = parameters.decay;
     reverb.setParameters (reverbParameters);
+    ringSamples = (int64_t) std::ceil (ringSeconds (parameters.decay) * sampleRate);
+}
+
+double ShadowStage::ringSeconds (float decay) noexcept
+{
+    constexpr double inaudible = 3.16e-5;    // -90 dBFS
+    constexpr double loudest = 20.0;         // up to +20 dB from the bands, times the reverb gain of 2
+
+    // The longest comb (1640 samples at 44.1 kHz, scaled with the rate) loses 0.28 * room size + 0.7
+    // of its level per round trip at low frequencies.
+    constexpr double longestCombSeconds = 1640.0 / 44100.0;
+    const auto roundTripGain = (double) decay * 0.28 + 0.7;
+    return std::ceil (std::log (inaudible / loudest) / std::log (roundTripGain)) * longestCombSeconds;
 }
 
 void ShadowStage::reset() noexcept
 {
     reverb.reset();
     part.reset();
+    heardSound();
 }
 
-void ShadowStage::process (const float* left, const float* right, int numSamples) noexcept
+void ShadowStage::process (const float* left, const float* right, int numSamples, bool inputIsSilent) noexcept
 {
     part.copyFrom (left, right, numSamples);
-    runReverbAndTone (numSamples);
+    runReverbAndTone (numSamples, inputIsSilent);
 }
 
 void ShadowStage::processSilence (bool stereo, int numSamples) noexcept
 {
     part.clear (stereo, numSamples);
-    runReverbAndTone (numSamples);
+    runReverbAndTone (numSamples, true);
 }
 
-void ShadowStage::runReverbAndTone (int numSamples) noexcept
+void ShadowStage::runReverbAndTone (int numSamples, bool inputIsSilent) noexcept
 {
     auto* left = part.left();
     auto* right = part.right();
@@ -56,6 +74,50 @@ void ShadowStage::runReverbAndTone (int numSamples) noexcept
     else
         reverb.processMono (left, numSamples);
 
+    if (inputIsSilent)
+        followTheRing (numSamples);
+    else
+        heardSound();
+
     part.filter (numSamples);
+}
+
+void ShadowStage::heardSound() noexcept
+{
+    silentSamples = quietSamples = 0;
+    ringLetGo = false;
+}
+
+void ShadowStage::followTheRing (int numSamples) noexcept
+{
+    // The reverb's anti-denormal step rounds its values to a grid near 2^-27, so once it has heard
+    // sound it never empties by itself: it settles into a cycle of its own, between about -130 and
+    // -100 dBFS (the lower the tone and the longer the decay, the louder) and keeps it for ever,
+    // at full cost. Once the input has been silent for the ring's whole time, the ring is let go
+    // of (cleared), if it really is inaudible by then: no louder than -90 dBFS even at the largest
+    // amount, on the way out and inside.
+    if (ringLetGo)
+        return;
+
+    const auto limit = magnitudeBits (inaudibleRing);
+    const auto* right = part.right();
+    const auto quiet = largestMagnitudeBits (part.left(), (size_t) numSamples) <= limit
+                    && (right == nullptr || largestMagnitudeBits (right, (size_t) numSamples) <= limit);
+
+    silentSamples += numSamples;
+    quietSamples = quiet ? quietSamples + numSamples : 0;
+
+    if (silentSamples < ringSamples || quietSamples < reverb.getLongestRound())
+        return;
+
+    if (reverb.isEveryStateWithin (inaudibleRing))
+    {
+        reverb.reset();
+        ringLetGo = true;
+    }
+    else
+    {
+        quietSamples = 0;   // looked at again a round later
+    }
 }
 } // namespace lumenfold

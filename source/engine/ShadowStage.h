@@ -4,6 +4,8 @@
 #include "TonedPart.h"
 #include "dsp/StereoReverb.h"
 
+#include <cstdint>
+
 namespace lumenfold
 {
 /** Shadow: the banded signal through a fully wet, fully damped reverb whose room grows with the
@@ -16,8 +18,9 @@ public:
     void prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters);
     void setParameters (const EngineParameters& parameters) noexcept;
 
-    /** The stage's part of a section of the banded signal; right is null for a single channel. */
-    void process (const float* left, const float* right, int numSamples) noexcept;
+    /** The stage's part of a section of the banded signal; right is null for a single channel.
+        inputIsSilent says that every sample of the section is zero. */
+    void process (const float* left, const float* right, int numSamples, bool inputIsSilent) noexcept;
 
     /** The stage's part when its input is silent. */
     void processSilence (bool stereo, int numSamples) noexcept;
@@ -32,11 +35,30 @@ public:
     const StereoReverb::Parameters& getReverbParameters() const noexcept { return reverbParameters; }
     BiquadCoefficients getToneCoefficients() const noexcept { return part.getToneCoefficients(); }
 
+    /** The reverb amount's scale; the band-pass after the reverb peaks at unity. */
+    static constexpr float maximumGain = 2.0f;
+
+    /** How long the reverb's ring takes, from the loudest input the engine expects, to fall below
+        -90 dBFS at this decay: the reverb's part of the tail the plug-in reports to hosts. */
+    static double ringSeconds (float decay) noexcept;
+
+    /** Below this at the reverb's output (-90 dBFS at the largest amount) its ring counts as gone. */
+    static constexpr float inaudibleRing = 3.16e-5f / maximumGain;
+
 private:
-    void runReverbAndTone (int numSamples) noexcept;
+    void runReverbAndTone (int numSamples, bool inputIsSilent) noexcept;
+    void followTheRing (int numSamples) noexcept;
+    void heardSound() noexcept;
 
     StereoReverb reverb;
     StereoReverb::Parameters reverbParameters;
     TonedPart part { 200.0f, 8000.0f };
+
+    // Since the input last held sound: how many samples, and for how many of the latest the
+    // reverb's output stayed below audibility.
+    double sampleRate = 44100.0;
+    int64_t ringSamples = 0;
+    int64_t silentSamples = 0, quietSamples = 0;
+    bool ringLetGo = false;
 };
 } // namespace lumenfold

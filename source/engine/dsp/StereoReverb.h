@@ -47,6 +47,17 @@ public:
 
     bool isFinite() const noexcept { return everyStatePasses (allFinite); }
 
+    /** Whether no buffer or damping state holds a value above the magnitude. */
+    bool isEveryStateWithin (float magnitude) const noexcept
+    {
+        const auto limit = magnitudeBits (magnitude);
+        return everyStatePasses ([limit] (const float* values, size_t count) { return largestMagnitudeBits (values, count) <= limit; });
+    }
+
+    /** The longest way through, in samples: the longest comb and then every all-pass. Whatever
+        the buffers hold has reached the output, or been lost, within that many samples. */
+    int getLongestRound() const noexcept { return longestRound; }
+
     void setParameters (const Parameters& newParams) noexcept
     {
         const float wetScaleFactor = 3.0f;
@@ -83,6 +94,21 @@ public:
         {
             allPassBuffers[0][i].setSize ((intSampleRate * allPassTunings[i]) / 44100);
             allPassBuffers[1][i].setSize ((intSampleRate * (allPassTunings[i] + stereoSpread)) / 44100);
+        }
+
+        longestRound = 0;
+
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            auto round = 0;
+
+            for (const auto& buffer : combBuffers[channel])
+                round = std::max (round, (int) buffer.samples.size());
+
+            for (const auto& buffer : allPassBuffers[channel])
+                round += (int) buffer.samples.size();
+
+            longestRound = std::max (longestRound, round);
         }
 
         const double smoothTime = 0.01;
@@ -401,6 +427,7 @@ private:
 
     Parameters parameters;
     float gain = 0.0f;
+    int longestRound = 0;
 
     std::array<std::array<DelayBuffer, numCombs>, 2> combBuffers;
     std::array<std::array<float, numCombs>, 2> combLast {};   // each comb's damping state, side by side for the vector steps
