@@ -1,6 +1,9 @@
-# The sound of the plug-in as a library of its own: the engine and its stages. It uses the
-# framework's audio basics and DSP modules only; the plug-in, the tests and the benchmarks all
-# link it.
+# The sound of the plug-in as a library of its own: the engine and its stages; the plug-in, the
+# tests and the benchmarks all link it. Its code includes the framework's audio basics and DSP
+# modules only, but it links the project's one framework library, GUI modules and all: a second
+# library of just the audio and DSP modules would compile those again for every build type
+# (77 of the 262 CPU-seconds that the whole framework takes), and only the engine's own tests and
+# benchmark would be spared a link against modules they never call.
 
 add_library(lumenfold_engine STATIC
     source/engine/Engine.cpp

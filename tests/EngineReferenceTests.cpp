@@ -1,4 +1,5 @@
 #include "EngineHelpers.h"
+#include "EngineProbe.h"
 #include "reference/ReferenceEngine.h"
 
 #include <gtest/gtest.h>
@@ -149,9 +150,9 @@ TEST (ModulationCounter, StaysBelowThePeriodWithTheSamePhase)
     for (int block = 0; block < 20; ++block)
     {
         ASSERT_TRUE (pair.processAndCompare (noise (2, 500, 100 + block))) << block;
-        const auto& echo = pair.engine.getEcho();
-        EXPECT_LT (echo.getSweepPhase(), echo.getDelaySamples());
-        EXPECT_EQ (echo.getSweepPhase(), pair.reference.getModCounter() % echo.getDelaySamples());
+        const lumenfold::EngineProbe probe (pair.engine);
+        EXPECT_LT (probe.sweepPhase(), probe.echoLength());
+        EXPECT_EQ (probe.sweepPhase(), pair.reference.getModCounter() % probe.echoLength());
     }
 
     EXPECT_GT (pair.reference.getModCounter(), 10000);

@@ -1,4 +1,5 @@
 #include "EngineHelpers.h"
+#include "EngineProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ using namespace lumenfold::test;
 using lumenfold::BiquadCoefficients;
 using lumenfold::BandStage;
 using lumenfold::Engine;
+using lumenfold::EngineProbe;
 
 /** Magnitude of a normalised biquad at a frequency. */
 double magnitudeAt (const BiquadCoefficients& c, double frequency, double sampleRate)
@@ -77,7 +79,7 @@ TEST (BandFrequencies, TableForTheBaseRangeAndTheToneShift)
             change (engine, { { "glitter", 0.3f } }); // any parameter will do
 
         for (int i = 0; i < 5; ++i)
-            EXPECT_NEAR (engine.getBands().getCentres()[(size_t) bands[i]], row.expected[i], 0.05f)
+            EXPECT_NEAR (EngineProbe (engine).bandCentres()[(size_t) bands[i]], row.expected[i], 0.05f)
                 << "tone " << row.tone << ", band " << bands[i];
     }
 }
@@ -107,8 +109,8 @@ TEST (BandFrequencies, GeneratorRefusesNonPositiveInputAndWidensNarrowRanges)
 TEST (EngineSettings, DelayLengthFollowsTimeAndRoomSizeFollowsDecay)
 {
     Engine engine;
-    const auto& reverb = engine.getShadow().getReverbParameters();
-    EXPECT_EQ (engine.getEcho().getDelaySamples(), 100);
+    const auto& reverb = EngineProbe (engine).reverbSettings();
+    EXPECT_EQ (EngineProbe (engine).echoLength(), 100);
     EXPECT_FLOAT_EQ (reverb.roomSize, 0.25f);
     EXPECT_EQ (reverb.damping, 1.0f);
     EXPECT_EQ (reverb.wetLevel, 1.0f);
@@ -121,7 +123,7 @@ TEST (EngineSettings, DelayLengthFollowsTimeAndRoomSizeFollowsDecay)
     for (auto [time, expected] : { std::pair { 0.0f, 100 }, { 0.5f, 2600 }, { 1.0f, 5100 }, { 0.37f, 1950 } })
     {
         change (engine, { { "time", time }, { "decay", time } });
-        EXPECT_EQ (engine.getEcho().getDelaySamples(), expected) << time;
+        EXPECT_EQ (EngineProbe (engine).echoLength(), expected) << time;
         EXPECT_FLOAT_EQ (reverb.roomSize, time);
     }
 }
@@ -130,14 +132,14 @@ TEST (EngineSettings, AChangeBeforePreparationIsFollowedOncePrepared)
 {
     Engine engine;
     change (engine, { { "time", 1.0f }, { "decay", 0.8f }, { "glitterTone", 1.0f } });
-    EXPECT_EQ (engine.getEcho().getDelaySamples(), 100);
+    EXPECT_EQ (EngineProbe (engine).echoLength(), 100);
 
     engine.prepare (48000.0, 64, 2);
-    EXPECT_EQ (engine.getEcho().getDelaySamples(), 5100);
-    EXPECT_FLOAT_EQ (engine.getShadow().getReverbParameters().roomSize, 0.8f);
+    EXPECT_EQ (EngineProbe (engine).echoLength(), 5100);
+    EXPECT_FLOAT_EQ (EngineProbe (engine).reverbSettings().roomSize, 0.8f);
 
     const auto expected = BiquadCoefficients::bandPass (48000.0, 9080.0f, 3.0f);
-    const auto actual = engine.getShine().getToneCoefficients();
+    const auto actual = EngineProbe (engine).shineTone();
     EXPECT_EQ (actual.b0, expected.b0);
     EXPECT_EQ (actual.a1, expected.a1);
     EXPECT_EQ (actual.a2, expected.a2);
@@ -148,7 +150,7 @@ TEST (EngineSettings, BandCascadesAreMirrorImages)
     constexpr double rate = 48000.0;
     Engine engine;
     engine.prepare (rate, 64, 2);
-    const auto& bands = engine.getBands();
+    const EngineProbe bands (engine);
 
     for (auto [amount, gainDb] : { std::pair { 0.0f, 0.0 }, { 0.5f, 10.0 }, { 1.0f, 20.0 } })
     {
@@ -156,9 +158,9 @@ TEST (EngineSettings, BandCascadesAreMirrorImages)
 
         for (size_t band = 0; band < 16; ++band)
         {
-            const auto centre = bands.getCentres()[band];
-            const auto left = juce::Decibels::gainToDecibels (magnitudeAt (bands.getCoefficients (0)[band], centre, rate));
-            const auto right = juce::Decibels::gainToDecibels (magnitudeAt (bands.getCoefficients (1)[band], centre, rate));
+            const auto centre = bands.bandCentres()[band];
+            const auto left = juce::Decibels::gainToDecibels (magnitudeAt (bands.bandCoefficients (0)[band], centre, rate));
+            const auto right = juce::Decibels::gainToDecibels (magnitudeAt (bands.bandCoefficients (1)[band], centre, rate));
             const auto rightBoosts = band % 2 == 0;
 
             EXPECT_NEAR (right, rightBoosts ? gainDb : -gainDb, 0.01) << "amount " << amount << " band " << band;
@@ -182,7 +184,7 @@ TEST (SignalChain, SilentStagesLeaveExactlyTheBandedSignal)
     // The banded signal, from the framework's own filters at the engine's band centres.
     for (int channel = 0; channel < 2; ++channel)
     {
-        const auto& chain = engine.getBands().getCoefficients (channel);
+        const auto& chain = EngineProbe (engine).bandCoefficients (channel);
         std::vector<juce::dsp::IIR::Filter<float>> filters;
 
         for (size_t band = 0; band < 16; ++band)
@@ -350,7 +352,7 @@ TEST (SignalChain, ZeroLengthBlockChangesNothing)
             }
         }
 
-        return std::pair { signal, engine.getEcho().getSweepPhase() };
+        return std::pair { signal, EngineProbe (engine).sweepPhase() };
     };
 
     const auto [plain, plainCounter] = render (false);
@@ -433,20 +435,20 @@ TEST (SignalChain, TheNyquistLimitLeavesStandardRatesAlone)
         return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
     };
 
-    const auto& bands = engine.getBands();
+    const EngineProbe bands (engine);
 
     for (size_t band = 0; band < 16; ++band)
     {
-        const auto centre = bands.getCentres()[band];
+        const auto centre = bands.bandCentres()[band];
         const auto boost = BiquadCoefficients::peak (44100.0, centre, 5.0f, 10.0f);
         const auto cut = BiquadCoefficients::peak (44100.0, centre, 5.0f, 0.1f);
-        EXPECT_TRUE (same (bands.getCoefficients (1)[band], band % 2 == 0 ? boost : cut)) << band;
-        EXPECT_TRUE (same (bands.getCoefficients (0)[band], band % 2 == 0 ? cut : boost)) << band;
+        EXPECT_TRUE (same (bands.bandCoefficients (1)[band], band % 2 == 0 ? boost : cut)) << band;
+        EXPECT_TRUE (same (bands.bandCoefficients (0)[band], band % 2 == 0 ? cut : boost)) << band;
     }
 
-    EXPECT_TRUE (same (engine.getShine().getToneCoefficients(), BiquadCoefficients::bandPass (44100.0, 9080.0f, 3.0f)));
-    EXPECT_TRUE (same (engine.getEcho().getToneCoefficients(), BiquadCoefficients::bandPass (44100.0, 10400.0f, 3.0f)));
-    EXPECT_TRUE (same (engine.getShadow().getToneCoefficients(), BiquadCoefficients::bandPass (44100.0, 8200.0f, 3.0f)));
+    EXPECT_TRUE (same (EngineProbe (engine).shineTone(), BiquadCoefficients::bandPass (44100.0, 9080.0f, 3.0f)));
+    EXPECT_TRUE (same (EngineProbe (engine).echoTone(), BiquadCoefficients::bandPass (44100.0, 10400.0f, 3.0f)));
+    EXPECT_TRUE (same (EngineProbe (engine).shadowTone(), BiquadCoefficients::bandPass (44100.0, 8200.0f, 3.0f)));
 }
 
 TEST (EngineReset, StartsOverAsIfFreshlyPrepared)
@@ -468,7 +470,7 @@ TEST (EngineReset, StartsOverAsIfFreshlyPrepared)
     used.prepare (48000.0, 512, 2);
     auto before = noise (2, 3333, 32);
     processInBlocks (used, before, 512);
-    ASSERT_FALSE (used.getShadow().isAtRest());
+    ASSERT_FALSE (EngineProbe (used).reverbIsAtRest());
     used.reset();
 
     EXPECT_TRUE (identical (render (used), expected));
@@ -496,7 +498,7 @@ TEST (HostileValues, SettingsThatAreNotNumbersKeepTheirValueAndTheRestIsHeldToTh
         change (engine, { { "time", 0.4f } });
         change (engine, { { "time", c.offered } });
         EXPECT_EQ (engine.getParameters().time, c.expected) << c.offered;
-        EXPECT_EQ (engine.getEcho().getDelaySamples(), lumenfold::EchoStage::delaySamplesFor (c.expected)) << c.offered;
+        EXPECT_EQ (EngineProbe (engine).echoLength(), lumenfold::EchoStage::delaySamplesFor (c.expected)) << c.offered;
     }
 
     EXPECT_TRUE (std::isfinite (lumenfold::Engine::tailLengthSeconds (withValues ({ { "decay", std::numeric_limits<float>::quiet_NaN() },
@@ -526,9 +528,6 @@ TEST (HostileValues, AnOverflowingStageIsEmptiedWithinTheBlock)
             for (int i = 0; i < 512; ++i)
                 ASSERT_TRUE (std::isfinite (block.getSample (c, i))) << level;
 
-        EXPECT_TRUE (engine.getBands().isFinite()) << level;
-        EXPECT_TRUE (engine.getShine().isFinite()) << level;
-        EXPECT_TRUE (engine.getEcho().isFinite()) << level;
-        EXPECT_TRUE (engine.getShadow().isFinite()) << level;
+        EXPECT_TRUE (lumenfold::EngineProbe (engine).everyStageIsFinite()) << level;
     }
 }

@@ -17,8 +17,8 @@ public:
     using Coefficients = StereoBandCascade::Coefficients;
     using Centres = std::array<float, (size_t) numBands>;
 
-    /** Centres over the base range (the tone shift follows with the first change), coefficients
-        for the amount, and empty filters. */
+    /** Centres shifted by the tone and coefficients for the amount, as every change makes them,
+        and empty filters. */
     void prepare (double sampleRate, const EngineParameters& parameters) noexcept;
 
     /** Centres shifted by the tone, coefficients for the amount; the filters keep their state. */
@@ -32,15 +32,14 @@ public:
     bool isAtRest() const noexcept            { return cascade.isAtRest(); }
     bool isFinite() const noexcept            { return cascade.isFinite(); }
 
-    const Centres& getCentres() const noexcept { return centres; }
-    const Coefficients& getCoefficients (int channel) const noexcept { return channel == 0 ? leftChain : rightChain; }
-
     /** Fills out[0 .. divisions) with frequencies spaced geometrically from start towards
         max (end, start + 200), stopping one step short of it. Complains on stderr, and writes
         nothing, when an argument is not positive. */
     static void generateLogFrequencies (float start, float end, int divisions, float* out);
 
 private:
+    friend class EngineProbe;   // the tests' one view inside
+
     void updateCoefficients (float amount) noexcept;
 
     static constexpr float rangeStart = 200.0f, rangeEnd = 8000.0f;

@@ -52,11 +52,10 @@ public:
     /** Empties the filter and the lines; the sweep runs on where it is. */
     void clearState() noexcept;
 
-    int getDelaySamples() const noexcept { return delaySamples; }
-    int getSweepPhase() const noexcept   { return sweepPhase; }
-    BiquadCoefficients getToneCoefficients() const noexcept { return part.getToneCoefficients(); }
 
 private:
+    friend class EngineProbe;   // the tests' one view inside
+
     void setLength (int newDelaySamples) noexcept;
     void letInaudibleEchoesGo (int numSamples) noexcept;
 

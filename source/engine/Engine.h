@@ -42,12 +42,8 @@ public:
         input stops: hosts keep rendering that long after the last note. */
     static double tailLengthSeconds (const EngineParameters& parameters, double sampleRate) noexcept;
 
-    const BandStage& getBands() const noexcept    { return bands; }
-    const ShineStage& getShine() const noexcept   { return shine; }
-    const EchoStage& getEcho() const noexcept     { return echo; }
-    const ShadowStage& getShadow() const noexcept { return shadow; }
-
 private:
+    friend class EngineProbe;   // the tests' one view inside
     void render (float* left, float* right, int numSamples) noexcept;
     void recoverFromOverflow (float* left, float* right, int numSamples) noexcept;
     void processSection (float* left, float* right, int blockPosition, int numSamples, bool inputIsSilent) noexcept;

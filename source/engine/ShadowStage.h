@@ -32,9 +32,6 @@ public:
     bool isAtRest() const noexcept { return reverb.isAtRest() && part.isAtRest(); }
     bool isFinite() const noexcept { return reverb.isFinite() && part.isFinite(); }
 
-    const StereoReverb::Parameters& getReverbParameters() const noexcept { return reverbParameters; }
-    BiquadCoefficients getToneCoefficients() const noexcept { return part.getToneCoefficients(); }
-
     /** The reverb amount's scale; the band-pass after the reverb peaks at unity. */
     static constexpr float maximumGain = 2.0f;
 
@@ -46,6 +43,8 @@ public:
     static constexpr float inaudibleRing = 3.16e-5f / maximumGain;
 
 private:
+    friend class EngineProbe;   // the tests' one view inside
+
     void runReverbAndTone (int numSamples, bool inputIsSilent) noexcept;
     void followTheRing (int numSamples) noexcept;
     void heardSound() noexcept;

@@ -26,9 +26,9 @@ public:
     bool isAtRest() const noexcept { return part.isAtRest(); }
     bool isFinite() const noexcept { return part.isFinite(); }
 
-    BiquadCoefficients getToneCoefficients() const noexcept { return part.getToneCoefficients(); }
-
 private:
+    friend class EngineProbe;   // the tests' one view inside
+
     TonedPart part { 80.0f, 9000.0f };
     float pullBack = 1.0f;
 };
