@@ -37,6 +37,7 @@ target_sources(lumenfold
     PRIVATE
         source/PluginProcessor.cpp
         source/PluginEditor.cpp
+        source/ParameterKnob.cpp
         source/CustomLookAndFeel.cpp)
 
 # The typeface and the pictures, compiled into the module.

@@ -50,7 +50,14 @@ OrvanelAudioProcessorEditor::OrvanelAudioProcessorEditor (OrvanelAudioProcessor&
         control.knob.setRotaryParameters (juce::MathConstants<float>::pi, 3.0f * juce::MathConstants<float>::pi, true);
         addAndMakeVisible (control.knob);
         addAndMakeVisible (control.caption);
-        control.caption.setText (lumenfold::parameterTable[row].name, juce::dontSendNotification);
+
+        // The knob carries its caption for screen readers, so the caption itself is not read
+        // out a second time; Tab goes from knob to knob in the parameters' order.
+        const auto* caption = lumenfold::parameterTable[row].name;
+        control.caption.setText (caption, juce::dontSendNotification);
+        control.caption.setAccessible (false);
+        control.knob.setTitle (caption);
+        control.knob.setExplicitFocusOrder ((int) row + 1);
     }
 
     centreLookAndFeel.inverted = true;

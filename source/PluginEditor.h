@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomLookAndFeel.h"
+#include "ParameterKnob.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
@@ -22,12 +23,13 @@ public:
     struct Control
     {
         Control (juce::AudioProcessorValueTreeState& state, const char* parameterId)
-            : attachment (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, knob))
+            : knob (*state.getParameter (parameterId)),
+              attachment (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, knob))
         {
         }
 
         juce::Label caption;
-        juce::Slider knob;
+        lumenfold::ParameterKnob knob;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
 
@@ -39,10 +41,6 @@ public:
     };
 
     static const std::array<ControlLayout, lumenfold::parameterTable.size()> controlLayouts;
-
-    Control& getControl (size_t row) noexcept { return controls[row]; }
-    juce::Label& getTitleLabel() noexcept     { return titleLabel; }
-    juce::Label& getCreditLabel() noexcept    { return creditLabel; }
 
 private:
     OrvanelAudioProcessor& processorRef;

@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "EditorParts.h"
 #include "ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +45,15 @@ TEST_F (Editor, FirstPaintLaysOutAndSkinsEveryChild)
 
     paint();
 
-    EXPECT_EQ (editor->getTitleLabel().getBounds(), juce::Rectangle<int> (440, 10, 360, 80));
-    EXPECT_EQ (editor->getCreditLabel().getBounds(), juce::Rectangle<int> (560, 60, 360, 60));
-    EXPECT_EQ (dynamic_cast<CustomLookAndFeel2*> (&editor->getTitleLabel().getLookAndFeel()) != nullptr, true);
+    auto* title = findLabel (*editor, "lumenfold");
+    auto* credit = findLabel (*editor, "by quillmar");
+    ASSERT_NE (title, nullptr);
+    ASSERT_NE (credit, nullptr);
+    EXPECT_EQ (title->getBounds(), juce::Rectangle<int> (440, 10, 360, 80));
+    EXPECT_EQ (credit->getBounds(), juce::Rectangle<int> (560, 60, 360, 60));
+    EXPECT_EQ (dynamic_cast<CustomLookAndFeel2*> (&title->getLookAndFeel()) != nullptr, true);
 
-    auto* creditLook = dynamic_cast<CustomLookAndFeel*> (&editor->getCreditLabel().getLookAndFeel());
+    auto* creditLook = dynamic_cast<CustomLookAndFeel*> (&credit->getLookAndFeel());
     ASSERT_NE (creditLook, nullptr);
     EXPECT_FALSE (creditLook->inverted);
 
@@ -59,29 +64,32 @@ TEST_F (Editor, FirstPaintLaysOutAndSkinsEveryChild)
     {
         const auto& layout = OrvanelAudioProcessorEditor::controlLayouts[row];
         const auto& parameter = lumenfold::parameterTable[row];
-        auto& control = editor->getControl (row);
         SCOPED_TRACE (parameter.id);
+        ASSERT_EQ (juce::String (parameter.name), juce::String (captions[row]));
+        auto* knob = findKnob (*editor, captions[row]);
+        auto* caption = findLabel (*editor, captions[row]);
+        ASSERT_NE (knob, nullptr);
+        ASSERT_NE (caption, nullptr);
 
-        EXPECT_EQ (control.knob.getBounds(), layout.knobBounds);
-        EXPECT_EQ (control.caption.getBounds(), layout.captionBounds);
-        EXPECT_EQ (control.caption.getText(), juce::String (captions[row]));
-        EXPECT_EQ (control.knob.getTextBoxPosition(), juce::Slider::NoTextBox);
-        EXPECT_EQ (control.knob.getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+        EXPECT_EQ (knob->getBounds(), layout.knobBounds);
+        EXPECT_EQ (caption->getBounds(), layout.captionBounds);
+        EXPECT_EQ (knob->getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_EQ (knob->getSliderStyle(), juce::Slider::RotaryVerticalDrag);
 
-        const auto rotary = control.knob.getRotaryParameters();
+        const auto rotary = knob->getRotaryParameters();
         EXPECT_FLOAT_EQ (rotary.startAngleRadians, juce::MathConstants<float>::pi);
         EXPECT_FLOAT_EQ (rotary.endAngleRadians, 9.424778f);
         EXPECT_TRUE (rotary.stopAtEnd);
 
-        auto* knobLook = dynamic_cast<CustomLookAndFeel*> (&control.knob.getLookAndFeel());
+        auto* knobLook = dynamic_cast<CustomLookAndFeel*> (&knob->getLookAndFeel());
         ASSERT_NE (knobLook, nullptr);
         EXPECT_EQ (knobLook->inverted, layout.centre);
-        EXPECT_EQ (&control.caption.getLookAndFeel(), knobLook);
+        EXPECT_EQ (&caption->getLookAndFeel(), knobLook);
 
         // The knob's range comes from its parameter.
-        EXPECT_DOUBLE_EQ (control.knob.getMinimum(), 0.0);
-        EXPECT_DOUBLE_EQ (control.knob.getMaximum(), 1.0);
-        EXPECT_NEAR (control.knob.getInterval(), 0.01, 1.0e-7);
+        EXPECT_DOUBLE_EQ (knob->getMinimum(), 0.0);
+        EXPECT_DOUBLE_EQ (knob->getMaximum(), 1.0);
+        EXPECT_NEAR (knob->getInterval(), 0.01, 1.0e-7);
     }
 }
 
@@ -118,10 +126,10 @@ TEST_F (Editor, PaintShowsTheBackgroundAndTheKnobs)
 TEST_F (Editor, KnobsFollowTheirParametersAndDragsMoveThem)
 {
     setParameter (processor, "time", 0.73f);
-    EXPECT_NEAR (editor->getControl (4).knob.getValue(), 0.73, 1.0e-6);
+    EXPECT_NEAR (findKnob (*editor, "scatter")->getValue(), 0.73, 1.0e-6);
 
     paint();
-    auto& knob = editor->getControl (5).knob; // "shimmer"
+    auto& knob = *findKnob (*editor, "shimmer");
     const auto before = processor.valueTreeState.getRawParameterValue ("delayAmount")->load();
 
     auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -149,11 +157,81 @@ TEST_F (Editor, ReopeningKeepsEveryValue)
     editor.reset();
     editor.reset (dynamic_cast<OrvanelAudioProcessorEditor*> (processor.createEditor()));
 
-    for (size_t row = 0; row < 10; ++row)
+    for (const auto& parameter : lumenfold::parameterTable)
     {
-        const auto* id = lumenfold::parameterTable[row].id;
-        EXPECT_NEAR (editor->getControl (row).knob.getValue(),
-                     processor.valueTreeState.getRawParameterValue (id)->load(), 1e-6) << id;
+        auto* knob = findKnob (*editor, parameter.name);
+        ASSERT_NE (knob, nullptr) << parameter.name;
+        EXPECT_NEAR (knob->getValue(), processor.valueTreeState.getRawParameterValue (parameter.id)->load(), 1e-6) << parameter.id;
     }
+}
+
+TEST_F (Editor, TabGoesFromKnobToKnobInTheParametersOrder)
+{
+    paint();   // which takes the knobs' text boxes away, as a window's first paint does
+    auto traverser = editor->createKeyboardFocusTraverser();
+    ASSERT_NE (traverser, nullptr);
+    std::vector<juce::String> order;
+
+    for (auto* component : traverser->getAllComponents (editor.get()))
+        order.push_back (component->getTitle());
+
+    std::vector<juce::String> expected;
+    for (const auto& parameter : lumenfold::parameterTable)
+        expected.emplace_back (parameter.name);
+
+    EXPECT_EQ (order, expected);
+}
+
+struct KeyCase
+{
+    const char* name;
+    juce::KeyPress key;
+    float expected;   // from 0.5
+};
+
+TEST_F (Editor, KeysTurnAKnobAsOneGestureEachAndTheHostIsTold)
+{
+    const KeyCase cases[] {
+        { "up", juce::KeyPress (juce::KeyPress::upKey), 0.51f },
+        { "right", juce::KeyPress (juce::KeyPress::rightKey), 0.51f },
+        { "down", juce::KeyPress (juce::KeyPress::downKey), 0.49f },
+        { "left", juce::KeyPress (juce::KeyPress::leftKey), 0.49f },
+        { "page up", juce::KeyPress (juce::KeyPress::pageUpKey), 0.6f },
+        { "page down", juce::KeyPress (juce::KeyPress::pageDownKey), 0.4f },
+        { "home", juce::KeyPress (juce::KeyPress::homeKey), 0.0f },
+        { "end", juce::KeyPress (juce::KeyPress::endKey), 1.0f },
+    };
+
+    auto& knob = *findKnob (*editor, "shine tone");
+    const auto index = 3;
+
+    for (const auto& keyCase : cases)
+    {
+        SCOPED_TRACE (keyCase.name);
+        setParameter (processor, "glitterTone", 0.5f);
+        HostEars host;
+        processor.addListener (&host);
+        EXPECT_TRUE (knob.keyPressed (keyCase.key));
+        processor.removeListener (&host);
+
+        EXPECT_NEAR (valueOf (processor, "glitterTone"), keyCase.expected, 1.0e-6f);
+        EXPECT_NEAR (knob.getValue(), keyCase.expected, 1.0e-6);
+        EXPECT_EQ (host.changed, std::vector<int> { index });
+        EXPECT_EQ (host.gestures, (std::vector<std::string> { "begin 3", "end 3" }));
+    }
+
+    // At the end of the range a step tells the host nothing; keys the knob does not use, or
+    // with a modifier held (the host's shortcuts), are passed on.
+    setParameter (processor, "glitterTone", 1.0f);
+    HostEars host;
+    processor.addListener (&host);
+    EXPECT_TRUE (knob.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_FALSE (knob.keyPressed (juce::KeyPress ('a')));
+    EXPECT_FALSE (knob.keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0)));
+    processor.removeListener (&host);
+
+    EXPECT_TRUE (host.changed.empty());
+    EXPECT_TRUE (host.gestures.empty());
+    EXPECT_FLOAT_EQ (valueOf (processor, "glitterTone"), 1.0f);
 }
 } // namespace

@@ -6,6 +6,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 #include <utility>
 
 namespace lumenfold::test
@@ -36,4 +38,21 @@ inline void processInBlocks (OrvanelAudioProcessor& processor, juce::AudioBuffer
         processor.processBlock (block, midi);
     }
 }
+/** What the host hears from the plug-in: each parameter change, and the gestures around them. */
+struct HostEars final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.push_back (index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { gestures.push_back ("begin " + std::to_string (index)); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override   { gestures.push_back ("end " + std::to_string (index)); }
+
+    std::vector<int> changed;
+    std::vector<std::string> gestures;
+};
+
+inline float valueOf (OrvanelAudioProcessor& processor, const char* id)
+{
+    return processor.valueTreeState.getRawParameterValue (id)->load();
+}
+
 } // namespace lumenfold::test

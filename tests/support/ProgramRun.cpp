@@ -1,9 +1,13 @@
 #include "ProgramRun.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 extern char** environ;
 
@@ -50,5 +54,57 @@ RunResult runProgram (const std::string& program, const juce::StringArray& argum
     outFile.deleteFile();
     errFile.deleteFile();
     return result;
+}
+
+std::string withoutCarriageReturns (std::string text)
+{
+    text.erase (std::remove (text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+BackgroundProgram::BackgroundProgram (const std::string& program, const juce::StringArray& arguments, const juce::File& folder)
+    : output (folder.getChildFile ("background.out"))
+{
+    const CommandLine commandLine (program, arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    if (posix_spawnp (&child, commandLine.program(), &actions, nullptr, commandLine.argv(), environ) != 0)
+        child = -1;
+    previous.setAsCurrentWorkingDirectory();
+    posix_spawn_file_actions_destroy (&actions);
+}
+
+BackgroundProgram::~BackgroundProgram()
+{
+    if (child > 0 && ! finished)
+    {
+        kill (child, SIGKILL);
+        waitpid (child, nullptr, 0);
+    }
+}
+
+int BackgroundProgram::waitForExit (std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+
+    while (child > 0 && ! finished && std::chrono::steady_clock::now() < deadline)
+    {
+        int status = 0;
+
+        if (waitpid (child, &status, WNOHANG) == child)
+        {
+            finished = true;
+            exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        }
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+
+    return finished ? exitCode : -1;
 }
 } // namespace lumenfold::test

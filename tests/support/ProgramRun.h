@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,4 +40,30 @@ private:
 /** Runs the program to its end with no input and its output and errors in files. */
 RunResult runProgram (const std::string& program, const juce::StringArray& arguments,
                       const juce::File& workingDirectory);
+
+/** Text as a Windows program writes it, with its line ends made Unix ones. */
+std::string withoutCarriageReturns (std::string text);
+
+/** A program started in the background, its output in a file; ended if still running when
+    this object goes. */
+class BackgroundProgram
+{
+public:
+    BackgroundProgram (const std::string& program, const juce::StringArray& arguments, const juce::File& folder);
+    ~BackgroundProgram();
+
+    BackgroundProgram (const BackgroundProgram&) = delete;
+    BackgroundProgram& operator= (const BackgroundProgram&) = delete;
+
+    /** The exit status, or -1 if the program is still running after the given time. */
+    int waitForExit (std::chrono::seconds limit);
+
+    std::string out() const { return withoutCarriageReturns (output.loadFileAsString().toStdString()); }
+
+private:
+    juce::File output;
+    pid_t child = -1;
+    bool finished = false;
+    int exitCode = -1;
+};
 } // namespace lumenfold::test

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
+#include "DisplayHelpers.h"
 #include "ScratchFolder.h"
 #include "Signals.h"
 #include "WavFiles.h"
@@ -42,12 +43,6 @@ const juce::File winePrefix (LUMENFOLD_WINE_PREFIX);
 juce::String windowsPath (const juce::File& file)
 {
     return "Z:" + file.getFullPathName().replaceCharacter ('/', '\\');
-}
-
-std::string withoutCarriageReturns (std::string text)
-{
-    text.erase (std::remove (text.begin(), text.end(), '\r'), text.end());
-    return text;
 }
 
 RunResult wine (juce::StringArray arguments, const juce::File& folder)
@@ -312,67 +307,6 @@ TEST_F (WindowsBuild, SavedStatesMoveBetweenLinuxAndWindows)
     EXPECT_NE (renderOnWindows ({ "--load-state", "linux.vstpreset", "--list" }).out.find ("shine             0.27"), std::string::npos);
 }
 //==============================================================================
-/** A program started in the background, its output in a file; ended if still running when
-    this object goes. */
-class BackgroundProgram
-{
-public:
-    BackgroundProgram (const std::string& program, const juce::StringArray& arguments, const juce::File& folder)
-        : output (folder.getChildFile ("background.out"))
-    {
-        const CommandLine commandLine (program, arguments);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-        const auto previous = juce::File::getCurrentWorkingDirectory();
-        folder.setAsCurrentWorkingDirectory();
-        if (posix_spawnp (&child, commandLine.program(), &actions, nullptr, commandLine.argv(), environ) != 0)
-            child = -1;
-        previous.setAsCurrentWorkingDirectory();
-        posix_spawn_file_actions_destroy (&actions);
-    }
-
-    ~BackgroundProgram()
-    {
-        if (child > 0 && ! finished)
-        {
-            kill (child, SIGKILL);
-            waitpid (child, nullptr, 0);
-        }
-    }
-
-    /** The exit status, or -1 if the program is still running after the given time. */
-    int waitForExit (std::chrono::seconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-
-        while (child > 0 && ! finished && std::chrono::steady_clock::now() < deadline)
-        {
-            int status = 0;
-
-            if (waitpid (child, &status, WNOHANG) == child)
-            {
-                finished = true;
-                exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-            }
-            else
-                std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-
-        return finished ? exitCode : -1;
-    }
-
-    std::string out() const { return withoutCarriageReturns (output.loadFileAsString().toStdString()); }
-
-private:
-    juce::File output;
-    pid_t child = -1;
-    bool finished = false;
-    int exitCode = -1;
-};
-
 /** The virtual display's picture, taken the way a user takes a screenshot. */
 juce::Image screenshot (const juce::File& folder)
 {
@@ -402,38 +336,6 @@ juce::Image settledScreenshot (const juce::File& folder, const juce::Image& diff
     }
 
     return previous;
-}
-
-/** Position and size (X, Y, WIDTH, HEIGHT) of the visible window with that name, once it has
-    appeared (empty after a minute without). Windows come and go meanwhile (Wine's own among
-    them), so a search that meets one as it goes is tried again. */
-std::map<juce::String, int> visibleWindowGeometry (const juce::String& name, const juce::File& folder)
-{
-    std::map<juce::String, int> geometry;
-
-    for (int attempt = 0; attempt < 240 && geometry.empty(); ++attempt)
-    {
-        const auto found = runProgram ("xdotool", { "search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell" }, folder);
-
-        if (found.exitCode == 0)
-            for (const auto& line : juce::StringArray::fromLines (juce::String (found.out)))
-                if (line.containsChar ('='))
-                    geometry[line.upToFirstOccurrenceOf ("=", false, false)] = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
-
-        if (geometry.count ("WIDTH") == 0 || geometry.count ("HEIGHT") == 0)
-        {
-            geometry.clear();
-            std::this_thread::sleep_for (std::chrono::milliseconds (250));
-        }
-    }
-
-    return geometry;
-}
-
-void xdotool (const juce::StringArray& arguments, const juce::File& folder)
-{
-    const auto result = runProgram ("xdotool", arguments, folder);
-    EXPECT_EQ (result.exitCode, 0) << "xdotool " << arguments.joinIntoString (" ") << ": " << result.err;
 }
 
 TEST_F (WindowsBuild, EditorShowsTheBackgroundAndKnobsWhereTheLinuxEditorDoes)

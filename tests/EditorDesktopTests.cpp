@@ -1,0 +1,136 @@
+/*  The editor on a real display (the virtual one this program runs on): what a screen reader
+    finds through the framework's accessibility interface, and keys typed into the editor's window
+    as a host shows it, through the built VST3 module. */
+
+#include "DisplayHelpers.h"
+#include "EditorParts.h"
+#include "PluginEditor.h"
+#include "ProcessorHelpers.h"
+#include "ProgramRun.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+using namespace lumenfold::test;
+
+class Editor : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editor.reset (dynamic_cast<OrvanelAudioProcessorEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
+
+        // Screen readers see a window's components only once it is on the screen.
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->createComponentSnapshot (editor->getLocalBounds());   // the first paint lays it out
+    }
+
+    OrvanelAudioProcessor processor;
+    std::unique_ptr<OrvanelAudioProcessorEditor> editor;
+};
+
+TEST_F (Editor, ScreenReadersMeetTheKnobsInTheParametersOrderWithTheirCaptionsAndValueTexts)
+{
+    setParameter (processor, "glitterTone", 0.37f);
+    auto* editorHandler = editor->getAccessibilityHandler();
+    ASSERT_NE (editorHandler, nullptr);
+
+    // The knobs, in the order a screen reader walks through the editor; the captions are not
+    // read a second time, the title and the credit are.
+    std::vector<juce::AccessibilityHandler*> knobs;
+    juce::StringArray others;
+
+    for (auto* child : editorHandler->getChildren())
+    {
+        if (child->getRole() == juce::AccessibilityRole::slider)
+            knobs.push_back (child);
+        else if (auto* text = child->getTextInterface())
+            others.add (text->getText ({ 0, text->getTotalNumCharacters() }));
+        else
+            others.add (child->getTitle());
+    }
+
+    ASSERT_EQ (knobs.size(), lumenfold::parameterTable.size());
+
+    for (size_t row = 0; row < knobs.size(); ++row)
+    {
+        const auto& parameter = lumenfold::parameterTable[row];
+        auto* value = knobs[row]->getValueInterface();
+        SCOPED_TRACE (parameter.id);
+        ASSERT_NE (value, nullptr);
+
+        EXPECT_EQ (knobs[row]->getTitle(), juce::String (parameter.name));
+        EXPECT_EQ (value->getCurrentValueAsString(), processor.valueTreeState.getParameter (parameter.id)->getCurrentValueAsText());
+        EXPECT_DOUBLE_EQ (value->getCurrentValue(), (double) valueOf (processor, parameter.id));
+        EXPECT_DOUBLE_EQ (value->getRange().getMaximumValue(), 1.0);
+        EXPECT_NEAR (value->getRange().getInterval(), 0.01, 1.0e-7);
+        EXPECT_FALSE (others.contains (parameter.name)) << "the caption is read out apart from its knob";
+    }
+
+    EXPECT_EQ (knobs[3]->getValueInterface()->getCurrentValueAsString(), "0.37");
+
+    // A value a screen reader sets reaches the host as one gesture.
+    HostEars host;
+    processor.addListener (&host);
+    knobs[4]->getValueInterface()->setValueAsString ("0.8");
+    processor.removeListener (&host);
+
+    EXPECT_FLOAT_EQ (valueOf (processor, "time"), 0.8f);
+    EXPECT_EQ (host.gestures, (std::vector<std::string> { "begin 4", "end 4" }));
+    EXPECT_EQ (knobs[4]->getValueInterface()->getCurrentValueAsString(), "0.80");
+}
+/** The value --list prints for a parameter, by its name. */
+float listedValue (const std::string& listing, const std::string& name)
+{
+    std::istringstream lines (listing);
+
+    for (std::string line; std::getline (lines, line);)
+        if (line.rfind (name + "  ", 0) == 0)
+            return std::stof (line.substr (18));
+
+    ADD_FAILURE() << "no row for " << name << " in:\n" << listing;
+    return -1.0f;
+}
+
+TEST (EditorWindow, KeysTypedIntoTheHostsWindowTurnTheFocusedKnobs)
+{
+    const ScratchFolder scratch ("lumenfold-keys");
+    const auto& folder = scratch.get();
+
+    // The editor as lumenfold-render --edit shows it, hosted through the VST3 module; once its
+    // window is closed, --list prints the values the host holds.
+    BackgroundProgram editing (LUMENFOLD_RENDER_TOOL, { "--edit", "--list" }, folder);
+    const auto geometry = visibleWindowGeometry ("^lumenfold$", folder);
+    ASSERT_FALSE (geometry.empty()) << "the editor's window appeared";
+
+    const auto width = geometry.at ("WIDTH"), titleBar = geometry.at ("HEIGHT") - width;
+    const auto x = geometry.at ("X"), y = geometry.at ("Y") + titleBar;
+    ASSERT_GT (titleBar, 0);
+
+    // A click on the editor's ground (clear of every knob) gives the window the keyboard, and the
+    // first knob in the parameters' order takes it. Keys then go to whichever knob has it.
+    xdotool ({ "mousemove", juce::String (x + width / 40), juce::String (y + width / 40), "click", "1" }, folder);
+    xdotool ({ "key", "--delay", "100", "End",                 // impression: to the top
+               "Tab", "Prior", "Up",                            // impression tone: 0.25, +0.1, +0.01
+               "Tab", "Tab", "Prior", "Right", "Down", "Left",  // shine tone: 0.1 - 0.01
+               "shift+Tab", "End", "Home", "Up" }, folder);     // shine: back to 0.01
+
+    // The framework's title bar has its close button at the right-hand end.
+    xdotool ({ "mousemove", juce::String (x + width - titleBar / 2 - 2), juce::String (geometry.at ("Y") + titleBar / 2),
+               "click", "1" }, folder);
+    ASSERT_EQ (editing.waitForExit (std::chrono::seconds (30)), 0) << "closing the window ends the edit";
+
+    const auto listing = editing.out();
+    EXPECT_FLOAT_EQ (listedValue (listing, "impression"), 1.0f);
+    EXPECT_FLOAT_EQ (listedValue (listing, "impression tone"), 0.36f);
+    EXPECT_FLOAT_EQ (listedValue (listing, "shine"), 0.01f);
+    EXPECT_FLOAT_EQ (listedValue (listing, "shine tone"), 0.09f);
+    EXPECT_FLOAT_EQ (listedValue (listing, "scatter"), 0.0f) << "a knob no key reached stays";
+}
+} // namespace

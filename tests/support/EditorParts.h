@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace lumenfold::test
+{
+/** The editor's parts as a user meets them: a knob by the title a screen reader gives it, a
+    label by its text. Null when there is no such part. */
+template <typename Part>
+Part* findChild (juce::Component& editor, std::function<bool (Part&)> matches)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* part = dynamic_cast<Part*> (child); part != nullptr && matches (*part))
+            return part;
+
+    return nullptr;
+}
+
+inline juce::Slider* findKnob (juce::Component& editor, const juce::String& title)
+{
+    return findChild<juce::Slider> (editor, [&] (juce::Slider& knob) { return knob.getTitle() == title; });
+}
+
+inline juce::Label* findLabel (juce::Component& editor, const juce::String& text)
+{
+    return findChild<juce::Label> (editor, [&] (juce::Label& label) { return label.getText() == text; });
+}
+} // namespace lumenfold::test
