@@ -1,14 +1,47 @@
-# The Windows installer, made with NSIS from the built bundle: lumenfold-<version>-win64-setup.exe.
+# The Windows installer, made with NSIS and its Modern UI from the built bundle, the factory
+# presets and lumenfold-render.exe: lumenfold-<version>-win64-setup.exe.
 find_program(LUMENFOLD_MAKENSIS makensis REQUIRED)
+find_program(LUMENFOLD_CONVERT convert REQUIRED)   # ImageMagick, for the icon
 
 set(_installer "${CMAKE_BINARY_DIR}/lumenfold-${PROJECT_VERSION}-win64-setup.exe")
+set(_inputs "${CMAKE_BINARY_DIR}/installer")
 set(_bundle "$<TARGET_FILE_DIR:lumenfold_VST3>/../..")
+
+# The licence page shows the plug-in's licence and then the typeface's, with Windows line ends.
+file(READ "${PROJECT_SOURCE_DIR}/COPYING" _gpl)
+file(READ "${PROJECT_SOURCE_DIR}/resources/font-LICENSE.txt" _ofl)
+set(_licences "lumenfold ${PROJECT_VERSION}\n\n1. lumenfold: the GNU General Public License, version 3\n\n${_gpl}\n\n"
+              "2. The typeface in the editor\n\n${_ofl}")
+string(REPLACE "\n" "\r\n" _licences "${_licences}")
+file(WRITE "${_inputs}/licences.txt" "${_licences}")
+
+# The uninstaller takes away the factory presets one by one, so a user's own presets stay.
+file(STRINGS "${LUMENFOLD_PRESET_TABLE}" _rows ENCODING UTF-8)
+list(POP_FRONT _rows)
+set(_removal "; Written by the build from the preset table.\n")
+foreach(_row IN LISTS _rows)
+    string(REGEX REPLACE "\t.*" "" _name "${_row}")
+    string(APPEND _removal "Delete \"\${PRESET_FOLDER}\\${_name}.vstpreset\"\n")
+endforeach()
+file(WRITE "${_inputs}/remove-presets.nsh" "${_removal}")
+
+# The installer's, the uninstaller's and the Apps list's icon: the editor's ground.
+add_custom_command(OUTPUT "${_inputs}/lumenfold.ico"
+    COMMAND "${LUMENFOLD_CONVERT}" "${PROJECT_SOURCE_DIR}/resources/bg-og.png"
+            -define icon:auto-resize=256,48,32,16 "${_inputs}/lumenfold.ico"
+    DEPENDS "${PROJECT_SOURCE_DIR}/resources/bg-og.png"
+    VERBATIM)
 
 add_custom_command(OUTPUT "${_installer}"
     COMMAND "${LUMENFOLD_MAKENSIS}" -V2 -NOCD
             "-DVERSION=${PROJECT_VERSION}" "-DBUNDLE=${_bundle}" "-DOUTFILE=${_installer}"
+            "-DPRESETS=${LUMENFOLD_VST3_PRESETS_DIR}" "-DPRESET_REMOVAL=${_inputs}/remove-presets.nsh"
+            "-DRENDERER=$<TARGET_FILE:lumenfold_render>" "-DLICENCE=${_inputs}/licences.txt"
+            "-DICON=${_inputs}/lumenfold.ico"
             "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi"
-    DEPENDS lumenfold_VST3 "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi"
+    DEPENDS lumenfold_VST3 lumenfold_render lumenfold_vst3_presets "${LUMENFOLD_VST3_PRESETS_DIR}/.made"
+            "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi" "${_inputs}/lumenfold.ico"
+            "${_inputs}/licences.txt" "${_inputs}/remove-presets.nsh"
     COMMENT "Making the Windows installer"
     VERBATIM)
 add_custom_target(lumenfold_installer ALL DEPENDS "${_installer}")

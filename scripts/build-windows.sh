@@ -9,7 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(cmake make patch ccache dpkg-dev juce-modules-source
-          g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev nsis)
+          g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev nsis
+          wine wine64 imagemagick)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 deps="${LUMENFOLD_MINGW_CACHE:-$HOME/.cache/lumenfold/mingw-deps}"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
+#include "UnderWine.h"
 #include "DisplayHelpers.h"
 #include "ScratchFolder.h"
 #include "Signals.h"
@@ -31,100 +32,6 @@ extern char** environ;
 namespace
 {
 using namespace lumenfold::test;
-
-const juce::File windowsBuild (LUMENFOLD_WINDOWS_BUILD_DIR);
-const juce::File windowsBundle = windowsBuild.getChildFile ("lumenfold_artefacts/Release/VST3/lumenfold.vst3");
-const juce::File windowsModule = windowsBundle.getChildFile ("Contents/x86_64-win/lumenfold.vst3");
-const juce::File windowsRenderer = windowsBuild.getChildFile ("tools/lumenfold-render.exe");
-const juce::File windowsInstaller = windowsBuild.getChildFile ("lumenfold-" LUMENFOLD_VERSION "-win64-setup.exe");
-const juce::File winePrefix (LUMENFOLD_WINE_PREFIX);
-
-/** A path as a Windows program under Wine names it (Wine's Z: drive is the Unix root). */
-juce::String windowsPath (const juce::File& file)
-{
-    return "Z:" + file.getFullPathName().replaceCharacter ('/', '\\');
-}
-
-RunResult wine (juce::StringArray arguments, const juce::File& folder)
-{
-    auto result = runProgram ("wine", arguments, folder);
-    result.out = withoutCarriageReturns (result.out);
-    return result;
-}
-
-/** Waits until every Wine process of the prefix has ended. */
-void waitForWine() { runProgram ("wineserver", { "-w" }, juce::File::getCurrentWorkingDirectory()); }
-
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    float largest = 0.0f;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int n = 0; n < a.getNumSamples(); ++n)
-            largest = std::max (largest, std::abs (a.getSample (c, n) - b.getSample (c, n)));
-
-    return largest;
-}
-
-juce::Image loadPng (const juce::File& file)
-{
-    return juce::ImageFileFormat::loadFrom (file);
-}
-
-/** How far apart two colours are: the largest difference of their red, green and blue. */
-int colourDistance (juce::Colour a, juce::Colour b)
-{
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()) });
-}
-
-/** The share of the pixels in an area (of both pictures, at the same place) that look alike. */
-double shareAlike (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, juce::Point<int> offsetInB = {})
-{
-    int alike = 0, all = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x, ++all)
-            if (colourDistance (a.getPixelAt (x, y), b.getPixelAt (x + offsetInB.x, y + offsetInB.y)) <= 24)
-                ++alike;
-
-    return all > 0 ? (double) alike / all : 0.0;
-}
-
-class WindowsBuild : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        // A Wine left over from another display would open windows on a display that is gone.
-        runProgram ("wineserver", { "-k" }, juce::File::getCurrentWorkingDirectory());
-
-        if (! winePrefix.getChildFile ("system.reg").existsAsFile())
-            runProgram ("wineboot", { "--init" }, juce::File::getCurrentWorkingDirectory());
-
-        waitForWine();
-    }
-
-    static void TearDownTestSuite() { runProgram ("wineserver", { "-k" }, juce::File::getCurrentWorkingDirectory()); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    /** lumenfold-render.exe on the Windows bundle; file arguments are given as Windows paths. */
-    RunResult renderOnWindows (juce::StringArray arguments) const
-    {
-        arguments.insert (0, windowsPath (windowsRenderer));
-        arguments.addArray ({ "--plugin", windowsPath (windowsBundle) });
-        return wine (arguments, folder);
-    }
-
-    RunResult renderOnLinux (juce::StringArray arguments) const
-    {
-        return runProgram (LUMENFOLD_RENDER_TOOL, arguments, folder);
-    }
-
-    ScratchFolder scratch { "lumenfold-windows-test" };
-    const juce::File& folder = scratch.get();
-};
 
 //==============================================================================
 TEST_F (WindowsBuild, ModuleNamesItselfAndExportsExactlyTheThreeEntryPoints)
@@ -307,37 +214,6 @@ TEST_F (WindowsBuild, SavedStatesMoveBetweenLinuxAndWindows)
     EXPECT_NE (renderOnWindows ({ "--load-state", "linux.vstpreset", "--list" }).out.find ("shine             0.27"), std::string::npos);
 }
 //==============================================================================
-/** The virtual display's picture, taken the way a user takes a screenshot. */
-juce::Image screenshot (const juce::File& folder)
-{
-    const auto png = folder.getChildFile ("screen.png");
-    runProgram ("import", { "-window", "root", png.getFullPathName() }, folder);
-    auto image = loadPng (png);
-    png.deleteFile();
-    return image;
-}
-
-/** The screen once two looks in a row agree (the window has drawn itself). */
-juce::Image settledScreenshot (const juce::File& folder, const juce::Image& differentFrom = {})
-{
-    juce::Image previous;
-
-    for (int attempt = 0; attempt < 60; ++attempt)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (250));
-        auto now = screenshot (folder);
-
-        if (now.isValid() && previous.isValid()
-            && shareAlike (now, previous, now.getBounds()) == 1.0
-            && (! differentFrom.isValid() || shareAlike (now, differentFrom, now.getBounds()) < 1.0))
-            return now;
-
-        previous = now;
-    }
-
-    return previous;
-}
-
 TEST_F (WindowsBuild, EditorShowsTheBackgroundAndKnobsWhereTheLinuxEditorDoes)
 {
     const auto onWindows = renderOnWindows ({ "--screenshot", "windows.png" });
@@ -363,7 +239,7 @@ TEST_F (WindowsBuild, EditorShowsTheBackgroundAndKnobsWhereTheLinuxEditorDoes)
     }
 }
 
-TEST_F (WindowsBuild, KnobDraggedWithTheMouseTurnsItsParameterAndRedraws)
+TEST_F (WindowsBuild, KnobsTurnWithTheMouseAndTheKeyboardAndRedraw)
 {
     BackgroundProgram editing ("wine", { windowsPath (windowsRenderer), "--plugin", windowsPath (windowsBundle),
                                          "--edit", "--list" }, folder);
@@ -397,6 +273,10 @@ TEST_F (WindowsBuild, KnobDraggedWithTheMouseTurnsItsParameterAndRedraws)
     EXPECT_LT (shareAlike (before, after, knob), 0.97) << "the knob redrew at its new value";
     EXPECT_EQ (shareAlike (before, after, caption), 1.0) << "the other knobs stayed as they were";
 
+    // The dragged knob has the keyboard now: Tab takes it on to the next knob in the
+    // parameters' order, whose keys then turn it.
+    xdotool ({ "key", "--delay", "100", "Tab", "End", "Down", "Down" }, folder);
+
     // The framework's title bar has its close button at the right-hand end.
     xdotool ({ "mousemove", juce::String (window.x + width - titleBar / 2 - 2), juce::String (window.y + titleBar / 2),
                "click", "1" }, folder);
@@ -406,70 +286,7 @@ TEST_F (WindowsBuild, KnobDraggedWithTheMouseTurnsItsParameterAndRedraws)
     const auto row = listed.find ("impression        ");
     ASSERT_NE (row, std::string::npos) << listed;
     EXPECT_GT (std::stof (listed.substr (row + 18, 4)), 0.6f) << listed;
+    EXPECT_NE (listed.find ("impression tone   0.98"), std::string::npos) << listed;
 }
 
-//==============================================================================
-/** Every file and folder under a folder, as paths relative to it. Links are listed but not
-    followed: Wine links the user's Desktop, Documents and the like to folders of the Linux home,
-    where other programs come and go. */
-void collectEverythingUnder (const juce::File& root, const juce::File& folder, std::set<std::string>& paths)
-{
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-    {
-        const auto file = entry.getFile();
-        paths.insert (file.getRelativePathFrom (root).toStdString());
-
-        if (entry.isDirectory() && ! file.isSymbolicLink())
-            collectEverythingUnder (root, file, paths);
-    }
-}
-
-std::set<std::string> everythingUnder (const juce::File& root)
-{
-    std::set<std::string> paths;
-    collectEverythingUnder (root, root, paths);
-    return paths;
-}
-
-TEST_F (WindowsBuild, InstallerInstallsSilentlyAndUninstallsWithoutATrace)
-{
-    ASSERT_TRUE (windowsInstaller.existsAsFile());
-    const auto driveC = winePrefix.getChildFile ("drive_c");
-    const auto key = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\quillmar lumenfold";
-    const auto before = everythingUnder (driveC);
-    ASSERT_NE (wine ({ "reg", "query", key }, folder).exitCode, 0) << "not installed yet";
-
-    ASSERT_EQ (wine ({ windowsPath (windowsInstaller), "/S" }, folder).exitCode, 0);
-    waitForWine();
-
-    const auto installed = driveC.getChildFile ("Program Files/Common Files/VST3/lumenfold.vst3");
-    const auto installedModule = installed.getChildFile ("Contents/x86_64-win/lumenfold.vst3");
-    ASSERT_TRUE (installedModule.existsAsFile());
-    EXPECT_TRUE (installedModule.hasIdenticalContentTo (windowsModule));
-
-    const auto registered = wine ({ "reg", "query", key }, folder);
-    EXPECT_EQ (registered.exitCode, 0);
-    EXPECT_NE (registered.out.find ("uninstall.exe"), std::string::npos) << registered.out;
-
-    // Without --plugin the renderer looks in the shared VST3 folder, as a host does.
-    const auto listed = wine ({ windowsPath (windowsRenderer), "--list" }, folder);
-    EXPECT_EQ (listed.exitCode, 0) << listed.err;
-    EXPECT_NE (listed.out.find ("impression"), std::string::npos);
-
-    ASSERT_EQ (wine ({ "C:\\Program Files\\quillmar\\lumenfold\\uninstall.exe", "/S" }, folder).exitCode, 0);
-    waitForWine();
-
-    // The uninstaller ran as a copy of itself in a temporary folder, which Windows removes
-    // when it next starts: restart.
-    runProgram ("wineboot", { "--restart" }, folder);
-    waitForWine();
-
-    EXPECT_NE (wine ({ "reg", "query", key }, folder).exitCode, 0) << "the uninstaller's entry is gone";
-    const auto after = everythingUnder (driveC);
-    std::vector<std::string> added, removed;
-    std::set_difference (after.begin(), after.end(), before.begin(), before.end(), std::back_inserter (added));
-    std::set_difference (before.begin(), before.end(), after.begin(), after.end(), std::back_inserter (removed));
-    EXPECT_EQ (added, std::vector<std::string>()) << "left behind";
-    EXPECT_EQ (removed, std::vector<std::string>()) << "taken away";
-}
 } // namespace

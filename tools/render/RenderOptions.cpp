@@ -162,24 +162,49 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
     return result;
 }
 
+namespace
+{
+// Where this platform keeps what the help names: the installed plug-in, the preset folders, and
+// how an editor gets on screen for a screenshot.
+#if JUCE_WINDOWS
+constexpr const char* installedBundles =
+    "the installed one: %CommonProgramFiles%\\VST3\\lumenfold.vst3";
+constexpr const char* presetFolderText =
+    "factory presets or the VST3 preset folders (Documents\\VST3 Presets,\n"
+    "                        then %ProgramData%\\VST3 Presets, each in quillmar\\lumenfold)";
+constexpr const char* screenshotText =
+    "draw the plug-in's editor and save it as a PNG (the editor opens in\n"
+    "                        a window of its own for a moment and is copied from the screen)";
+#else
+constexpr const char* installedBundles =
+    "the installed one: ~/.vst3/lumenfold.vst3, then in\n"
+    "                        /usr/local/lib/vst3 or /usr/lib/vst3";
+constexpr const char* presetFolderText =
+    "factory presets or the VST3 preset folders (~/.vst3/presets, then\n"
+    "                        /usr/share/vst3/presets and /usr/local/share/vst3/presets, each\n"
+    "                        in quillmar/lumenfold)";
+constexpr const char* screenshotText =
+    "draw the plug-in's editor and save it as a PNG (on a private Xvfb\n"
+    "                        server when Xvfb is installed, otherwise on $DISPLAY)";
+#endif
+} // namespace
+
 juce::String helpText()
 {
-    return R"(usage: lumenfold-render [INPUT.wav] -o OUTPUT.wav [options]
+    return juce::String (R"(usage: lumenfold-render [INPUT.wav] -o OUTPUT.wav [options]
 
 Runs an audio file through the lumenfold VST3 plug-in, loaded from disk the way a DAW loads it,
 and writes the result. Without INPUT.wav it renders a built-in demo phrase (48 kHz stereo).
 
   -o, --output FILE     the WAV file to write (written in full, then moved into place)
   --plugin BUNDLE       the lumenfold.vst3 bundle to load (default: the one from this build,
-                        then the installed one: ~/.vst3/lumenfold.vst3, /usr/local/lib/vst3 or
-                        /usr/lib/vst3 on Linux, %CommonProgramFiles%\VST3\lumenfold.vst3 on
-                        Windows)
+                        then @INSTALLED@)
   --set PARAM=VALUE     set a parameter, by identifier (e.g. time) or display name (e.g.
                         "shine"), to a value from 0 to 1; may be given many times
   --bypass              switch the host bypass on: the plug-in passes the audio through
   --load-state FILE     load the plug-in's state from a .vstpreset file (before any --set)
   --preset NAME         load a preset by its name (before any --set), from this build's
-                        factory presets or the VST3 preset folders (see --list-presets)
+                        @PRESETS@
   --list-presets        print the presets that --preset finds, with their files
   --edit                open the plug-in's editor in a window to turn its knobs; when the
                         window is closed, everything else uses what was set there
@@ -189,14 +214,16 @@ and writes the result. Without INPUT.wav it renders a built-in demo phrase (48 k
   --block SAMPLES       the block size handed to the plug-in (default 512)
   --tail SECONDS        how long to keep rendering after the input ends (default: the tail the
                         plug-in reports for its settings, so echoes and reverb die away)
-  --screenshot FILE     draw the plug-in's editor and save it as a PNG (on a private Xvfb
-                        server when Xvfb is installed, otherwise on $DISPLAY)
+  --screenshot FILE     @SCREENSHOT@
   -q, --quiet           no progress bar and no summary (the bar shows only on a terminal)
   -h, --help            this text
 
 Input: WAV, mono or stereo, any sample rate, 16/24/32-bit integer or 32/64-bit float.
 A mono file is run through the plug-in's mono layout. The program never overwrites its input;
 on any error it prints one line and writes nothing.
-)";
+)")
+        .replace ("@INSTALLED@", installedBundles)
+        .replace ("@PRESETS@", presetFolderText)
+        .replace ("@SCREENSHOT@", screenshotText);
 }
 } // namespace lumenfold::render
