@@ -4,7 +4,6 @@
 
 #include "DisplayHelpers.h"
 #include "EditorParts.h"
-#include "PluginEditor.h"
 #include "ProcessorHelpers.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"
@@ -17,22 +16,18 @@ namespace
 {
 using namespace lumenfold::test;
 
-class Editor : public testing::Test
+class Editor : public EditorTest
 {
 protected:
     void SetUp() override
     {
-        editor.reset (dynamic_cast<OrvanelAudioProcessorEditor*> (processor.createEditor()));
-        ASSERT_NE (editor, nullptr);
+        EditorTest::SetUp();
 
-        // Screen readers see a window's components only once it is on the screen.
+        // Screen readers see a window's components only once it is on the screen, laid out.
         editor->addToDesktop (0);
         editor->setVisible (true);
-        editor->createComponentSnapshot (editor->getLocalBounds());   // the first paint lays it out
+        paint();
     }
-
-    OrvanelAudioProcessor processor;
-    std::unique_ptr<OrvanelAudioProcessorEditor> editor;
 };
 
 TEST_F (Editor, ScreenReadersMeetTheKnobsInTheParametersOrderWithTheirCaptionsAndValueTexts)

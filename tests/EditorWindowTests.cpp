@@ -8,20 +8,7 @@ namespace
 {
 using namespace lumenfold::test;
 
-class Editor : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        editor.reset (dynamic_cast<OrvanelAudioProcessorEditor*> (processor.createEditor()));
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void paint() { editor->createComponentSnapshot (editor->getLocalBounds()); }
-
-    OrvanelAudioProcessor processor;
-    std::unique_ptr<OrvanelAudioProcessorEditor> editor;
-};
+using Editor = EditorTest;
 
 TEST_F (Editor, EightHundredSquareShownAtHalfScale)
 {

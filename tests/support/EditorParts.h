@@ -1,6 +1,10 @@
 #pragma once
 
+#include "PluginEditor.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -27,4 +31,20 @@ inline juce::Label* findLabel (juce::Component& editor, const juce::String& text
 {
     return findChild<juce::Label> (editor, [&] (juce::Label& label) { return label.getText() == text; });
 }
+/** A processor with its editor open. */
+class EditorTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editor.reset (dynamic_cast<OrvanelAudioProcessorEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
+    }
+
+    /** What a window's paint does; the first one lays the editor out. */
+    void paint() { editor->createComponentSnapshot (editor->getLocalBounds()); }
+
+    OrvanelAudioProcessor processor;
+    std::unique_ptr<OrvanelAudioProcessorEditor> editor;
+};
 } // namespace lumenfold::test
