@@ -46,10 +46,11 @@ lumenfold_values() {
     grep '^value ' | sed 's/^value //' | grep -v -e '^Free Wheeling ' -e '^Enabled ' -e '^Bypass ' || true
 }
 
-# Ardour 7.3's export now and then hangs as it starts: it gets a time limit and two more tries.
+# Ardour 7.3's export now and then hangs as it starts: it gets a time limit (an export takes a
+# few seconds) and two more tries.
 export_session() {
     for attempt in 1 2 3; do
-        if timeout 120 "$ardour_export" -b float -o "$1" "$session" "$name" > "$work/export.log" 2>&1 && [ -s "$1" ]; then
+        if timeout 45 "$ardour_export" -b float -o "$1" "$session" "$name" > "$work/export.log" 2>&1 && [ -s "$1" ]; then
             return 0
         fi
         echo "export attempt $attempt failed or hung"
