@@ -303,7 +303,7 @@ TEST_P (SilenceAfterTheTail, RestsAndDiffersFromTheModelOnlyInaudibly)
 }
 
 INSTANTIATE_TEST_SUITE_P (Decays, SilenceAfterTheTail,
-                          testing::Values (RestCase { 0.0f, 3.0 }, RestCase { 0.25f, 4.0 }, RestCase { 1.0f, 60.0 }),
+                          testing::Values (RestCase { 0.0f, 3.0 }, RestCase { 0.25f, 4.0 }, RestCase { 1.0f, 30.0 }),
                           [] (const testing::TestParamInfo<RestCase>& testCase)
                           { return "decay" + std::to_string ((int) (testCase.param.decay * 100)); });
 } // namespace

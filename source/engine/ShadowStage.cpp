@@ -91,11 +91,11 @@ void ShadowStage::heardSound() noexcept
 void ShadowStage::followTheRing (int numSamples) noexcept
 {
     // The reverb's anti-denormal step rounds its values to a grid near 2^-27, so once it has heard
-    // sound it never empties by itself: it settles into a cycle of its own, between about -130 and
-    // -100 dBFS (the lower the tone and the longer the decay, the louder) and keeps it for ever,
-    // at full cost. Once the input has been silent for the ring's whole time, the ring is let go
-    // of (cleared), if it really is inaudible by then: no louder than -90 dBFS even at the largest
-    // amount, on the way out and inside.
+    // sound it never empties by itself: it settles into a low cycle of its own (at its output up
+    // to about -90 dB at full decay, much less at short ones) and keeps it for ever, at full cost.
+    // By the end of the ring's time what it still plays is that cycle, not the tail, which has
+    // fallen below -90 dBFS even from the loudest expected input. It is then let go of (cleared),
+    // unless input far louder than that still rings above inaudibleRing, on the way out or inside.
     if (ringLetGo)
         return;
 

@@ -39,8 +39,10 @@ public:
         -90 dBFS at this decay: the reverb's part of the tail the plug-in reports to hosts. */
     static double ringSeconds (float decay) noexcept;
 
-    /** Below this at the reverb's output (-90 dBFS at the largest amount) its ring counts as gone. */
-    static constexpr float inaudibleRing = 3.16e-5f / maximumGain;
+    /** Once the ring's time has passed, the ring is let go of if the reverb's output has stayed
+        below this (-80 dB, 10 dB above the cycle it settles into at full decay) for a round: only
+        input far louder than the loudest expected can still ring above it by then. */
+    static constexpr float inaudibleRing = 1.0e-4f;
 
 private:
     friend class EngineProbe;   // the tests' one view inside
