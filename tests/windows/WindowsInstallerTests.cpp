@@ -61,9 +61,43 @@ std::optional<std::string> registryValue (const juce::String& key, const juce::S
     return std::string();
 }
 
+/** A preset of the user's own, saved into a folder for the time of a test and taken away again
+    with whichever folders up to the boundary are then empty. */
+struct UserPreset
+{
+    UserPreset (const juce::File& presetFolder, const juce::File& boundaryFolder)
+        : file (presetFolder.getChildFile ("Own Sound (test).vstpreset")), boundary (boundaryFolder)
+    {
+        presetFolder.createDirectory();
+        file.replaceWithText ("a user's own preset");
+    }
+
+    ~UserPreset()
+    {
+        file.deleteFile();
+
+        for (auto parent = file.getParentDirectory(); parent.isAChildOf (boundary); parent = parent.getParentDirectory())
+            if (! parent.deleteFile())   // only an empty folder goes
+                break;
+    }
+
+    const juce::File file, boundary;
+};
+
 class WindowsInstaller : public WindowsBuild
 {
 protected:
+    /** The Wine user's Documents (Wine links it to a folder of the Linux home). */
+    juce::File documents() const
+    {
+        for (const auto& user : driveC.getChildFile ("users").findChildFiles (juce::File::findDirectories, false))
+            if (user.getFileName() != "Public")
+                return user.getChildFile ("Documents");
+
+        ADD_FAILURE() << "no user in the Wine prefix";
+        return folder;
+    }
+
     const juce::File driveC = winePrefix.getChildFile ("drive_c");
     const juce::File plugin = driveC.getChildFile ("Program Files/Common Files/VST3/lumenfold.vst3");
     const juce::File presets = driveC.getChildFile ("ProgramData/VST3 Presets/quillmar/lumenfold");
@@ -122,10 +156,9 @@ protected:
     }
 };
 
-TEST_F (WindowsInstaller, SilentlyInstallsThePluginPresetsAndToolAndUninstallsWithoutATrace)
+TEST_F (WindowsInstaller, SilentlyInstallsThePluginPresetsAndToolWithTheirAppsEntry)
 {
     ASSERT_TRUE (windowsInstaller.existsAsFile());
-    const auto before = everythingUnder (driveC);
     const auto pathBefore = systemPath();
     ASSERT_FALSE (entry ("DisplayName").has_value()) << "not installed yet";
 
@@ -163,6 +196,22 @@ TEST_F (WindowsInstaller, SilentlyInstallsThePluginPresetsAndToolAndUninstallsWi
     EXPECT_EQ (help.find ("~/.vst3"), std::string::npos) << help;
     EXPECT_EQ (help.find ("Xvfb"), std::string::npos) << help;
 
+    // Presets of the user's own, beside the factory ones and in Documents, outlive lumenfold.
+    const UserPreset shared (presets, driveC.getChildFile ("ProgramData")),
+                     own (documents().getChildFile ("VST3 Presets/quillmar/lumenfold"), documents());
+    uninstall();
+    EXPECT_TRUE (shared.file.existsAsFile());
+    EXPECT_TRUE (own.file.existsAsFile());
+    expectTheFactoryPresets (false);
+    EXPECT_FALSE (plugin.exists());
+}
+
+TEST_F (WindowsInstaller, SilentInstallAndUninstallLeaveThePrefixAsItWas)
+{
+    const auto before = everythingUnder (driveC);
+    const auto pathBefore = systemPath();
+
+    ASSERT_EQ (install (windowsInstaller), 0);
     uninstall();
     expectThePrefixAsBefore (before, pathBefore);
 }
