@@ -20,7 +20,7 @@ ardour_session fixed > /dev/null
 export_session "$work/fixed.wav"
 
 # The first sample at which the two renders differ, and how loud the difference is after it.
-read -r first level <<< "$(python3 - "$work/automated.wav" "$work/fixed.wav" <<'PYTHON'
+read -r first level offset <<< "$(python3 - "$work/automated.wav" "$work/fixed.wav" <<'PYTHON'
 import struct, sys, math
 
 def samples (path):
@@ -46,11 +46,22 @@ for ca, cb in zip (a, b):
         if abs (x - y) > 1e-6:
             first = i if first is None else min (first, i)
             peak = max (peak, abs (x - y))
-print (first if first is not None else -1, 20 * math.log10 (peak) if peak > 0 else -999)
+
+# Where the renders part before the step, whether one is the other moved in time (seen once: a
+# difference from sample 0 on, far louder than the echoes), which would point at the export.
+offset = 0
+if first is not None and first < 60000:
+    left_a, left_b = a[0][:48000], b[0][:48000]
+    def mismatch (lag):
+        pairs = zip (left_a[max (lag, 0):max (lag, 0) + 2000], left_b[max (-lag, 0):max (-lag, 0) + 2000])
+        return sum ((x - y) ** 2 for x, y in pairs)
+    offset = min (range (-2048, 2049, 1), key = mismatch)
+print (first if first is not None else -1, 20 * math.log10 (peak) if peak > 0 else -999, offset)
 PYTHON
 )"
 
 echo "the shimmer steps at sample $step; the renders differ from sample $first on, peak $level dBFS"
+[ "$offset" -eq 0 ] || echo "before the step, the automated render is the fixed one moved by $offset samples"
 [ "$first" -ge 0 ] || { echo "no echoes after the step"; exit 1; }
 change=$((first - echo_period))
 echo "so the plug-in took the change at sample $change"
