@@ -19,12 +19,11 @@ bool isSilent (const float* left, const float* right, int numSamples) noexcept
 // Far above any level audio reaches (about +360 dBFS), and far enough below the largest float
 // that no stage can overflow from input up to it. Blocks with louder or non-finite samples, in
 // or out, are the only ones whose stages are checked: normal audio pays two scans and nothing else.
-const auto saneLevelBits = magnitudeBits (0x1p60f);
+constexpr float saneLevel = 0x1p60f;
 
 bool isWithinSaneLevel (const float* left, const float* right, int numSamples) noexcept
 {
-    return largestMagnitudeBits (left, (size_t) numSamples) <= saneLevelBits
-        && (right == nullptr || largestMagnitudeBits (right, (size_t) numSamples) <= saneLevelBits);
+    return bothWithin (left, right, (size_t) numSamples, saneLevel);
 }
 
 void zeroNonFiniteSamples (float* left, float* right, int numSamples) noexcept
@@ -206,8 +205,7 @@ bool Engine::stagesBeforeTheShadowAreAtRest() const noexcept
 
 double Engine::tailLengthSeconds (const EngineParameters& settings, double rate) noexcept
 {
-    constexpr double silence = 3.16e-5;
-    constexpr double loudestEcho = 60.0;    // up to +20 dB from the bands, times the echo gain of 6
+    constexpr double loudestEcho = loudestBanded * EchoStage::maximumGain;
     constexpr double margin = 0.1;
 
     const auto accepted = acceptedSettings (settings, {});
@@ -216,7 +214,7 @@ double Engine::tailLengthSeconds (const EngineParameters& settings, double rate)
 
     const auto echoPeriod = (EchoStage::delaySamplesFor (time) + 2) / rate;
     const auto feedback = decay * EchoStage::feedbackScale;
-    const auto echoes = feedback > 0.0 ? std::ceil (std::log (silence / loudestEcho) / std::log (feedback)) : 1.0;
+    const auto echoes = feedback > 0.0 ? std::ceil (std::log (tailEndLevel / loudestEcho) / std::log (feedback)) : 1.0;
 
     return std::max (echoes * echoPeriod, ShadowStage::ringSeconds (accepted.decay)) + margin;
 }

@@ -1,4 +1,6 @@
 #include "ShadowStage.h"
+#include "dsp/Finite.h"
+#include "dsp/Silence.h"
 
 #include <cmath>
 
@@ -35,14 +37,13 @@ void ShadowStage::setParameters (const EngineParameters& parameters) noexcept
 
 double ShadowStage::ringSeconds (float decay) noexcept
 {
-    constexpr double inaudible = 3.16e-5;    // -90 dBFS
-    constexpr double loudest = 20.0;         // up to +20 dB from the bands, times the reverb gain of 2
+    constexpr double loudest = loudestBanded * maximumGain;
 
     // The longest comb (1640 samples at 44.1 kHz, scaled with the rate) loses 0.28 * room size + 0.7
     // of its level per round trip at low frequencies.
     constexpr double longestCombSeconds = 1640.0 / 44100.0;
     const auto roundTripGain = (double) decay * 0.28 + 0.7;
-    return std::ceil (std::log (inaudible / loudest) / std::log (roundTripGain)) * longestCombSeconds;
+    return std::ceil (std::log (tailEndLevel / loudest) / std::log (roundTripGain)) * longestCombSeconds;
 }
 
 void ShadowStage::reset() noexcept
@@ -99,10 +100,7 @@ void ShadowStage::followTheRing (int numSamples) noexcept
     if (ringLetGo)
         return;
 
-    const auto limit = magnitudeBits (inaudibleRing);
-    const auto* right = part.right();
-    const auto quiet = largestMagnitudeBits (part.left(), (size_t) numSamples) <= limit
-                    && (right == nullptr || largestMagnitudeBits (right, (size_t) numSamples) <= limit);
+    const auto quiet = bothWithin (part.left(), part.right(), (size_t) numSamples, inaudibleRing);
 
     silentSamples += numSamples;
     quietSamples = quiet ? quietSamples + numSamples : 0;

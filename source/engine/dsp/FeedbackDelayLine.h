@@ -39,7 +39,7 @@ public:
     /** Nothing but zeros in the line: the position no longer matters, as every cell is alike. */
     bool isAtRest() const noexcept { return allZeroBits (storage.data(), (size_t) size); }
     bool isFinite() const noexcept { return allFinite (storage.data(), (size_t) size); }
-    bool isEveryValueWithin (float magnitude) const noexcept { return largestMagnitudeBits (storage.data(), (size_t) size) <= magnitudeBits (magnitude); }
+    bool isEveryValueWithin (float magnitude) const noexcept { return allWithin (storage.data(), (size_t) size, magnitude); }
 
     void clear() noexcept
     {

@@ -33,6 +33,18 @@ inline uint32_t magnitudeBits (float value) noexcept
     return bits & 0x7fffffffu;
 }
 
+/** No value louder than the magnitude, and none that is not a number. */
+inline bool allWithin (const float* values, size_t count, float magnitude) noexcept
+{
+    return largestMagnitudeBits (values, count) <= magnitudeBits (magnitude);
+}
+
+/** The same for a section of one or two channels; right is null for a single channel. */
+inline bool bothWithin (const float* left, const float* right, size_t count, float magnitude) noexcept
+{
+    return allWithin (left, count, magnitude) && (right == nullptr || allWithin (right, count, magnitude));
+}
+
 inline constexpr uint32_t infinityBits = 0x7f800000u;
 
 /** No NaN and no infinity among the values. */

@@ -50,8 +50,7 @@ public:
     /** Whether no buffer or damping state holds a value above the magnitude. */
     bool isEveryStateWithin (float magnitude) const noexcept
     {
-        const auto limit = magnitudeBits (magnitude);
-        return everyStatePasses ([limit] (const float* values, size_t count) { return largestMagnitudeBits (values, count) <= limit; });
+        return everyStatePasses ([magnitude] (const float* values, size_t count) { return allWithin (values, count, magnitude); });
     }
 
     /** The longest way through, in samples: the longest comb and then every all-pass. Whatever
