@@ -46,15 +46,42 @@ lumenfold_values() {
     grep '^value ' | sed 's/^value //' | grep -v -e '^Free Wheeling ' -e '^Enabled ' -e '^Bypass ' || true
 }
 
-# Ardour 7.3's export now and then hangs as it starts: it gets a time limit (an export takes a
-# few seconds) and two more tries.
-export_session() {
-    for attempt in 1 2 3; do
+# One run of Ardour's exporter. Ardour 7.3's exporter now and then hangs as it starts, or dies
+# of its own heap corruption (seen with and without lumenfold in the session, about one export
+# in twenty): it gets a time limit (an export takes a few seconds) and three more tries.
+export_once() {
+    for attempt in 1 2 3 4; do
         if timeout 45 "$ardour_export" -b float -o "$1" "$session" "$name" > "$work/export.log" 2>&1 && [ -s "$1" ]; then
             return 0
         fi
         echo "export attempt $attempt failed or hung"
     done
     cat "$work/export.log"
+    return 1
+}
+
+# Whether two renders hold the same samples, to the bit.
+same_render() {
+    [ "$(soxi -s "$1" 2> /dev/null)" = "$(soxi -s "$2" 2> /dev/null)" ] \
+        && [ "$(sox -m -v 1 "$1" -v -1 "$2" -n stats 2>&1 | awk '/Pk lev dB/ { print $4 }')" = "-inf" ]
+}
+
+# The session's render, taken once Ardour has rendered it the same way twice running. Before the
+# session's start Ardour's exporter runs the plug-in on a few thousand blocks of silence, and now
+# and then (about one export in a hundred) on one block more, after which every block boundary
+# falls elsewhere in the audio. lumenfold's echo sweep counts every sample since the plug-in was
+# made, and the shine's pattern starts again with every block, so such a render differs from the
+# usual one by the echoes' sweep; comparing it with another would test Ardour's timing. A
+# plug-in that rendered one session differently each time would never give two equal renders.
+export_session() {
+    local previous="$work/previous-render.wav"
+    export_once "$previous"
+    for attempt in 1 2 3; do
+        export_once "$1"
+        same_render "$previous" "$1" && return 0
+        echo "Ardour rendered the session differently twice running"
+        mv "$1" "$previous"
+    done
+    echo "no two renders of the session in a row were the same"
     return 1
 }

@@ -40,8 +40,10 @@ tail_level="$(sox "$work/first.wav" -n trim 2.1 stats 2>&1 | awk '/RMS lev dB/ {
 echo "level after the noise: $tail_level dB"
 awk -v level="$tail_level" 'BEGIN { exit ! (level > -80) }' || { echo "no echoes or reverb after the noise"; status=1; }
 
-difference="$(sox -m -v 1 "$work/first.wav" -v -1 "$work/second.wav" -n stats 2>&1 | awk '/Pk lev dB/ { print $4 }')"
-[ "$(soxi -s "$work/first.wav" 2> /dev/null)" = "$(soxi -s "$work/second.wav" 2> /dev/null)" ] || { echo "the renders differ in length"; status=1; }
-[ "$difference" = "-inf" ] || { echo "the render after reopening differs by $difference dB"; status=1; }
+if ! same_render "$work/first.wav" "$work/second.wav"; then
+    difference="$(sox -m -v 1 "$work/first.wav" -v -1 "$work/second.wav" -n stats 2>&1 | awk '/Pk lev dB/ { print $4 }')"
+    echo "the render after reopening differs (in length, or by a peak of $difference dB)"
+    status=1
+fi
 
 exit "$status"
