@@ -51,6 +51,7 @@ lumenfold_values() {
 # in twenty): it gets a time limit (an export takes a few seconds) and three more tries.
 export_once() {
     for attempt in 1 2 3 4; do
+        rm -f "$1"   # so that a run which writes nothing is never taken for a render
         if timeout 45 "$ardour_export" -b float -o "$1" "$session" "$name" > "$work/export.log" 2>&1 && [ -s "$1" ]; then
             return 0
         fi
@@ -67,9 +68,9 @@ same_render() {
 }
 
 # The session's render, taken once Ardour has rendered it the same way twice running. Before the
-# session's start Ardour's exporter runs the plug-in on a few thousand blocks of silence, and now
-# and then (about one export in a hundred) on one block more, after which every block boundary
-# falls elsewhere in the audio. lumenfold's echo sweep counts every sample since the plug-in was
+# session's start Ardour's exporter runs the plug-in on about two seconds of silence, and now and
+# then (one export in a hundred here, more often on a busy machine) on one block more, after which
+# every block boundary falls elsewhere in the audio. lumenfold's echo sweep counts every sample since the plug-in was
 # made, and the shine's pattern starts again with every block, so such a render differs from the
 # usual one by the echoes' sweep; comparing it with another would test Ardour's timing. A
 # plug-in that rendered one session differently each time would never give two equal renders.
