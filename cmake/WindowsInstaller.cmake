@@ -32,15 +32,23 @@ add_custom_command(OUTPUT "${_inputs}/lumenfold.ico"
     DEPENDS "${PROJECT_SOURCE_DIR}/resources/bg-og.png"
     VERBATIM)
 
+# Where the installer takes what it installs from, in one file that every installer made from
+# this build includes (the tests make an earlier version's from it too).
+file(GENERATE OUTPUT "${_inputs}/inputs.nsh" CONTENT
+"!define BUNDLE \"${_bundle}\"
+!define PRESETS \"${LUMENFOLD_VST3_PRESETS_DIR}\"
+!define PRESET_REMOVAL \"${_inputs}/remove-presets.nsh\"
+!define RENDERER \"$<TARGET_FILE:lumenfold_render>\"
+!define LICENCE \"${_inputs}/licences.txt\"
+!define ICON \"${_inputs}/lumenfold.ico\"
+")
+
 add_custom_command(OUTPUT "${_installer}"
     COMMAND "${LUMENFOLD_MAKENSIS}" -V2 -NOCD
-            "-DVERSION=${PROJECT_VERSION}" "-DBUNDLE=${_bundle}" "-DOUTFILE=${_installer}"
-            "-DPRESETS=${LUMENFOLD_VST3_PRESETS_DIR}" "-DPRESET_REMOVAL=${_inputs}/remove-presets.nsh"
-            "-DRENDERER=$<TARGET_FILE:lumenfold_render>" "-DLICENCE=${_inputs}/licences.txt"
-            "-DICON=${_inputs}/lumenfold.ico"
+            "-DVERSION=${PROJECT_VERSION}" "-DOUTFILE=${_installer}" "-DINPUTS=${_inputs}/inputs.nsh"
             "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi"
     DEPENDS lumenfold_VST3 lumenfold_render lumenfold_vst3_presets "${LUMENFOLD_VST3_PRESETS_DIR}/.made"
-            "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi" "${_inputs}/lumenfold.ico"
+            "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi" "${_inputs}/inputs.nsh" "${_inputs}/lumenfold.ico"
             "${_inputs}/licences.txt" "${_inputs}/remove-presets.nsh"
     COMMENT "Making the Windows installer"
     VERBATIM)

@@ -71,15 +71,14 @@ TEST_F (Editor, ScreenReadersMeetTheKnobsInTheParametersOrderWithTheirCaptionsAn
     EXPECT_EQ (knobs[3]->getValueInterface()->getCurrentValueAsString(), "0.37");
 
     // A value a screen reader sets reaches the host as one gesture.
-    HostEars host;
-    processor.addListener (&host);
+    const HostEars host (processor);
     knobs[4]->getValueInterface()->setValueAsString ("0.8");
-    processor.removeListener (&host);
 
     EXPECT_FLOAT_EQ (valueOf (processor, "time"), 0.8f);
     EXPECT_EQ (host.gestures, (std::vector<std::string> { "begin 4", "end 4" }));
     EXPECT_EQ (knobs[4]->getValueInterface()->getCurrentValueAsString(), "0.80");
 }
+
 /** The value --list prints for a parameter, by its name. */
 float listedValue (const std::string& listing, const std::string& name)
 {

@@ -117,7 +117,7 @@ TEST_F (Editor, KnobsFollowTheirParametersAndDragsMoveThem)
 
     paint();
     auto& knob = *findKnob (*editor, "shimmer");
-    const auto before = processor.valueTreeState.getRawParameterValue ("delayAmount")->load();
+    const auto before = valueOf (processor, "delayAmount");
 
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto start = juce::Point<float> (60.0f, 60.0f);
@@ -132,7 +132,7 @@ TEST_F (Editor, KnobsFollowTheirParametersAndDragsMoveThem)
     knob.mouseDrag (event (start.translated (0.0f, -60.0f), true));
     knob.mouseUp (event (start.translated (0.0f, -60.0f), true));
 
-    EXPECT_GT (processor.valueTreeState.getRawParameterValue ("delayAmount")->load(), before);
+    EXPECT_GT (valueOf (processor, "delayAmount"), before);
 }
 
 TEST_F (Editor, ReopeningKeepsEveryValue)
@@ -148,7 +148,7 @@ TEST_F (Editor, ReopeningKeepsEveryValue)
     {
         auto* knob = findKnob (*editor, parameter.name);
         ASSERT_NE (knob, nullptr) << parameter.name;
-        EXPECT_NEAR (knob->getValue(), processor.valueTreeState.getRawParameterValue (parameter.id)->load(), 1e-6) << parameter.id;
+        EXPECT_NEAR (knob->getValue(), valueOf (processor, parameter.id), 1e-6) << parameter.id;
     }
 }
 
@@ -196,26 +196,22 @@ TEST_F (Editor, KeysTurnAKnobAsOneGestureEachAndTheHostIsTold)
     {
         SCOPED_TRACE (keyCase.name);
         setParameter (processor, "glitterTone", 0.5f);
-        HostEars host;
-        processor.addListener (&host);
+        const HostEars host (processor);
         EXPECT_TRUE (knob.keyPressed (keyCase.key));
-        processor.removeListener (&host);
 
         EXPECT_NEAR (valueOf (processor, "glitterTone"), keyCase.expected, 1.0e-6f);
         EXPECT_NEAR (knob.getValue(), keyCase.expected, 1.0e-6);
         EXPECT_EQ (host.changed, std::vector<int> { index });
-        EXPECT_EQ (host.gestures, (std::vector<std::string> { "begin 3", "end 3" }));
+        EXPECT_EQ (host.gestures, (std::vector<std::string> { "begin " + std::to_string (index), "end " + std::to_string (index) }));
     }
 
     // At the end of the range a step tells the host nothing; keys the knob does not use, or
     // with a modifier held (the host's shortcuts), are passed on.
     setParameter (processor, "glitterTone", 1.0f);
-    HostEars host;
-    processor.addListener (&host);
+    const HostEars host (processor);
     EXPECT_TRUE (knob.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
     EXPECT_FALSE (knob.keyPressed (juce::KeyPress ('a')));
     EXPECT_FALSE (knob.keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0)));
-    processor.removeListener (&host);
 
     EXPECT_TRUE (host.changed.empty());
     EXPECT_TRUE (host.gestures.empty());

@@ -2,9 +2,11 @@
 ; factory presets where VST3 hosts look for every user's presets, and lumenfold-render.exe (if
 ; chosen, on the PATH) beside the uninstaller, which takes all of it away again.
 ;
-;   makensis -DVERSION=1.0.0 -DBUNDLE=<lumenfold.vst3 folder> -DPRESETS=<folder of .vstpreset files>
-;            -DPRESET_REMOVAL=<include deleting each preset> -DRENDERER=<lumenfold-render.exe>
-;            -DLICENCE=<licence text> -DICON=<lumenfold.ico> -DOUTFILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=1.0.0 -DOUTFILE=<setup.exe> -DINPUTS=<inputs.nsh> installer.nsi
+;
+; where inputs.nsh (the build writes it) defines BUNDLE (the lumenfold.vst3 folder), PRESETS (the
+; folder of .vstpreset files), PRESET_REMOVAL (an include deleting each of them), RENDERER
+; (lumenfold-render.exe), LICENCE (the licence text) and ICON (lumenfold.ico).
 ;
 ; Silently: setup.exe /S installs the plug-in, the presets and the tool; /COMPONENTS= names what
 ; to install besides the plug-in, from presets, tool and path (the tool on the PATH), e.g.
@@ -16,6 +18,7 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
+!include "${INPUTS}"
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"

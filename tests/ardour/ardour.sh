@@ -61,10 +61,14 @@ export_once() {
     return 1
 }
 
+# The peak of the difference between two renders, in dB (-inf when they are equal).
+peak_difference() {
+    sox -m -v 1 "$1" -v -1 "$2" -n stats 2>&1 | awk '/Pk lev dB/ { print $4 }'
+}
+
 # Whether two renders hold the same samples, to the bit.
 same_render() {
-    [ "$(soxi -s "$1" 2> /dev/null)" = "$(soxi -s "$2" 2> /dev/null)" ] \
-        && [ "$(sox -m -v 1 "$1" -v -1 "$2" -n stats 2>&1 | awk '/Pk lev dB/ { print $4 }')" = "-inf" ]
+    [ "$(soxi -s "$1" 2> /dev/null)" = "$(soxi -s "$2" 2> /dev/null)" ] && [ "$(peak_difference "$1" "$2")" = "-inf" ]
 }
 
 # The session's render, taken once Ardour has rendered it the same way twice running. Before the

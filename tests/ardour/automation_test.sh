@@ -20,7 +20,7 @@ ardour_session fixed > /dev/null
 export_session "$work/fixed.wav"
 
 # The first sample at which the two renders differ, and how loud the difference is after it.
-read -r first level offset <<< "$(python3 - "$work/automated.wav" "$work/fixed.wav" <<'PYTHON'
+read -r first level offset <<< "$(python3 - "$work/automated.wav" "$work/fixed.wav" "$step" <<'PYTHON'
 import struct, sys, math
 
 def samples (path):
@@ -50,7 +50,7 @@ for ca, cb in zip (a, b):
 # Where the renders part before the step, whether one is the other moved in time (seen once: a
 # difference from sample 0 on, far louder than the echoes), which would point at the export.
 offset = 0
-if first is not None and first < 60000:
+if first is not None and first < int (sys.argv[3]):
     left_a, left_b = a[0][:48000], b[0][:48000]
     def mismatch (lag):
         pairs = zip (left_a[max (lag, 0):max (lag, 0) + 2000], left_b[max (-lag, 0):max (-lag, 0) + 2000])

@@ -41,8 +41,7 @@ echo "level after the noise: $tail_level dB"
 awk -v level="$tail_level" 'BEGIN { exit ! (level > -80) }' || { echo "no echoes or reverb after the noise"; status=1; }
 
 if ! same_render "$work/first.wav" "$work/second.wav"; then
-    difference="$(sox -m -v 1 "$work/first.wav" -v -1 "$work/second.wav" -n stats 2>&1 | awk '/Pk lev dB/ { print $4 }')"
-    echo "the render after reopening differs (in length, or by a peak of $difference dB)"
+    echo "the render after reopening differs (in length, or by a peak of $(peak_difference "$work/first.wav" "$work/second.wav") dB)"
     status=1
 fi
 

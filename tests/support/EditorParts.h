@@ -31,6 +31,7 @@ inline juce::Label* findLabel (juce::Component& editor, const juce::String& text
 {
     return findChild<juce::Label> (editor, [&] (juce::Label& label) { return label.getText() == text; });
 }
+
 /** A processor with its editor open. */
 class EditorTest : public testing::Test
 {

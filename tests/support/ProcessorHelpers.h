@@ -38,14 +38,23 @@ inline void processInBlocks (OrvanelAudioProcessor& processor, juce::AudioBuffer
         processor.processBlock (block, midi);
     }
 }
-/** What the host hears from the plug-in: each parameter change, and the gestures around them. */
+
+/** What the host hears from the plug-in while this listens: each parameter change, and the
+    gestures around them. */
 struct HostEars final : juce::AudioProcessorListener
 {
+    explicit HostEars (juce::AudioProcessor& processorToHear) : processor (processorToHear) { processor.addListener (this); }
+    ~HostEars() override { processor.removeListener (this); }
+
+    HostEars (const HostEars&) = delete;
+    HostEars& operator= (const HostEars&) = delete;
+
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.push_back (index); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { gestures.push_back ("begin " + std::to_string (index)); }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override   { gestures.push_back ("end " + std::to_string (index)); }
 
+    juce::AudioProcessor& processor;
     std::vector<int> changed;
     std::vector<std::string> gestures;
 };
@@ -54,5 +63,4 @@ inline float valueOf (OrvanelAudioProcessor& processor, const char* id)
 {
     return processor.valueTreeState.getRawParameterValue (id)->load();
 }
-
 } // namespace lumenfold::test

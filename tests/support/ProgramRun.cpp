@@ -24,29 +24,43 @@ CommandLine::CommandLine (const std::string& program, const juce::StringArray& a
     pointers.push_back (nullptr);
 }
 
-RunResult runProgram (const std::string& program, const juce::StringArray& arguments,
-                      const juce::File& workingDirectory)
+namespace
 {
-    const auto outFile = juce::File::createTempFile (".out"), errFile = juce::File::createTempFile (".err");
+/** Starts the program in the folder with no input, its output (and, if a file is named, its
+    errors) in files; the child's id, or -1 if it could not be started. */
+pid_t startProgram (const std::string& program, const juce::StringArray& arguments, const juce::File& folder,
+                    const juce::File& outFile, const juce::File* errFile)
+{
     const CommandLine commandLine (program, arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errFile != nullptr)
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errFile->getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     const auto previous = juce::File::getCurrentWorkingDirectory();
-    workingDirectory.setAsCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
     pid_t child = -1;
-    const auto spawned = posix_spawnp (&child, commandLine.program(), &actions, nullptr, commandLine.argv(), environ);
+    if (posix_spawnp (&child, commandLine.program(), &actions, nullptr, commandLine.argv(), environ) != 0)
+        child = -1;
     previous.setAsCurrentWorkingDirectory();
     posix_spawn_file_actions_destroy (&actions);
+    return child;
+}
+} // namespace
+
+RunResult runProgram (const std::string& program, const juce::StringArray& arguments,
+                      const juce::File& workingDirectory)
+{
+    const auto outFile = juce::File::createTempFile (".out"), errFile = juce::File::createTempFile (".err");
+    const auto child = startProgram (program, arguments, workingDirectory, outFile, &errFile);
 
     RunResult result;
     int status = 0;
 
-    if (spawned == 0 && waitpid (child, &status, 0) == child && WIFEXITED (status))
+    if (child > 0 && waitpid (child, &status, 0) == child && WIFEXITED (status))
         result.exitCode = WEXITSTATUS (status);
 
     result.out = outFile.loadFileAsString().toStdString();
@@ -63,20 +77,9 @@ std::string withoutCarriageReturns (std::string text)
 }
 
 BackgroundProgram::BackgroundProgram (const std::string& program, const juce::StringArray& arguments, const juce::File& folder)
-    : output (folder.getChildFile ("background.out"))
+    : output (folder.getChildFile ("background.out")),
+      child (startProgram (program, arguments, folder, output, nullptr))
 {
-    const CommandLine commandLine (program, arguments);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    const auto previous = juce::File::getCurrentWorkingDirectory();
-    folder.setAsCurrentWorkingDirectory();
-    if (posix_spawnp (&child, commandLine.program(), &actions, nullptr, commandLine.argv(), environ) != 0)
-        child = -1;
-    previous.setAsCurrentWorkingDirectory();
-    posix_spawn_file_actions_destroy (&actions);
 }
 
 BackgroundProgram::~BackgroundProgram()

@@ -104,8 +104,19 @@ protected:
     const juce::File programFolder = driveC.getChildFile ("Program Files/quillmar/lumenfold");
     const juce::File tool = programFolder.getChildFile ("lumenfold-render.exe");
 
+    const juce::File installedModule = plugin.getChildFile ("Contents/x86_64-win/lumenfold.vst3");
+
     std::optional<std::string> entry (const char* name) const { return registryValue (uninstallKey, name, folder); }
     std::string systemPath() const { return registryValue (environmentKey, "Path", folder).value_or ("(none)"); }
+
+    /** What an installation may change: the files of drive C and the system's PATH. */
+    struct PrefixState
+    {
+        std::set<std::string> files;
+        std::string path;
+    };
+
+    PrefixState prefixState() const { return { everythingUnder (driveC), systemPath() }; }
 
     int install (const juce::File& installer, juce::StringArray options = {}) const
     {
@@ -128,16 +139,16 @@ protected:
     }
 
     /** What an installation left behind or took away, against the prefix before it. */
-    void expectThePrefixAsBefore (const std::set<std::string>& before, const std::string& pathBefore) const
+    void expectThePrefixAsBefore (const PrefixState& before) const
     {
-        const auto after = everythingUnder (driveC);
+        const auto after = prefixState();
         std::vector<std::string> added, removed;
-        std::set_difference (after.begin(), after.end(), before.begin(), before.end(), std::back_inserter (added));
-        std::set_difference (before.begin(), before.end(), after.begin(), after.end(), std::back_inserter (removed));
+        std::set_difference (after.files.begin(), after.files.end(), before.files.begin(), before.files.end(), std::back_inserter (added));
+        std::set_difference (before.files.begin(), before.files.end(), after.files.begin(), after.files.end(), std::back_inserter (removed));
         EXPECT_EQ (added, std::vector<std::string>()) << "left behind";
         EXPECT_EQ (removed, std::vector<std::string>()) << "taken away";
         EXPECT_FALSE (entry ("DisplayName").has_value()) << "the entry in the Apps list is gone";
-        EXPECT_EQ (systemPath(), pathBefore);
+        EXPECT_EQ (after.path, before.path);
     }
 
     void expectTheFactoryPresets (bool installed) const
@@ -164,7 +175,7 @@ TEST_F (WindowsInstaller, SilentlyInstallsThePluginPresetsAndToolWithTheirAppsEn
 
     ASSERT_EQ (install (windowsInstaller), 0);
 
-    EXPECT_TRUE (plugin.getChildFile ("Contents/x86_64-win/lumenfold.vst3").hasIdenticalContentTo (windowsModule));
+    EXPECT_TRUE (installedModule.hasIdenticalContentTo (windowsModule));
     expectTheFactoryPresets (true);
     EXPECT_TRUE (tool.hasIdenticalContentTo (windowsRenderer));
     EXPECT_EQ (systemPath(), pathBefore) << "the PATH is left alone unless asked";
@@ -208,18 +219,16 @@ TEST_F (WindowsInstaller, SilentlyInstallsThePluginPresetsAndToolWithTheirAppsEn
 
 TEST_F (WindowsInstaller, SilentInstallAndUninstallLeaveThePrefixAsItWas)
 {
-    const auto before = everythingUnder (driveC);
-    const auto pathBefore = systemPath();
+    const auto before = prefixState();
 
     ASSERT_EQ (install (windowsInstaller), 0);
     uninstall();
-    expectThePrefixAsBefore (before, pathBefore);
+    expectThePrefixAsBefore (before);
 }
 
 TEST_F (WindowsInstaller, ChosenComponentsAndThePathComeAndGo)
 {
-    const auto before = everythingUnder (driveC);
-    const auto pathBefore = systemPath();
+    const auto before = prefixState();
 
     EXPECT_EQ (install (windowsInstaller, { "/COMPONENTS=presets,nonsense" }), 2) << "an unknown component is refused";
     EXPECT_FALSE (plugin.exists());
@@ -228,7 +237,7 @@ TEST_F (WindowsInstaller, ChosenComponentsAndThePathComeAndGo)
     EXPECT_TRUE (plugin.isDirectory()) << "the plug-in always comes";
     expectTheFactoryPresets (false);
     EXPECT_TRUE (tool.existsAsFile());
-    EXPECT_EQ (systemPath(), pathBefore + ";C:\\Program Files\\quillmar\\lumenfold");
+    EXPECT_EQ (systemPath(), before.path + ";C:\\Program Files\\quillmar\\lumenfold");
 
     // A new command prompt finds the tool by its name alone.
     const auto found = wine ({ "cmd", "/c", "lumenfold-render --help" }, folder);
@@ -236,34 +245,28 @@ TEST_F (WindowsInstaller, ChosenComponentsAndThePathComeAndGo)
     EXPECT_NE (found.out.find ("usage: lumenfold-render"), std::string::npos) << found.out;
 
     uninstall();
-    expectThePrefixAsBefore (before, pathBefore);
+    expectThePrefixAsBefore (before);
 }
 
 TEST_F (WindowsInstaller, ReplacesAnEarlierBuildAndItselfKeepingOneEntry)
 {
     // An earlier build: the same installer made as version 0.9.0, with the tool on the PATH.
     const auto earlier = file ("lumenfold-0.9.0-win64-setup.exe");
-    const auto inputs = windowsBuild.getChildFile ("installer");
-    const auto made = runProgram ("makensis", { "-V2", "-NOCD", "-DVERSION=0.9.0",
-        "-DBUNDLE=" + windowsBundle.getFullPathName(), "-DOUTFILE=" + earlier.getFullPathName(),
-        "-DPRESETS=" + windowsBuild.getChildFile ("presets/vst3").getFullPathName(),
-        "-DPRESET_REMOVAL=" + inputs.getChildFile ("remove-presets.nsh").getFullPathName(),
-        "-DRENDERER=" + windowsRenderer.getFullPathName(), "-DLICENCE=" + inputs.getChildFile ("licences.txt").getFullPathName(),
-        "-DICON=" + inputs.getChildFile ("lumenfold.ico").getFullPathName(), LUMENFOLD_INSTALLER_SCRIPT }, folder);
+    const auto made = runProgram ("makensis", { "-V2", "-NOCD", "-DVERSION=0.9.0", "-DOUTFILE=" + earlier.getFullPathName(),
+        "-DINPUTS=" + windowsBuild.getChildFile ("installer/inputs.nsh").getFullPathName(), LUMENFOLD_INSTALLER_SCRIPT }, folder);
     ASSERT_EQ (made.exitCode, 0) << made.out << made.err;
 
-    const auto before = everythingUnder (driveC);
-    const auto pathBefore = systemPath();
+    const auto before = prefixState();
 
     ASSERT_EQ (install (earlier, { "/COMPONENTS=tool,path" }), 0);
     EXPECT_EQ (entry ("DisplayVersion"), "0.9.0");
-    EXPECT_NE (systemPath(), pathBefore);
+    EXPECT_NE (systemPath(), before.path);
 
     // This build over it, with the default components: the earlier one is gone, PATH entry
     // included, and its entry is this build's.
     ASSERT_EQ (install (windowsInstaller), 0);
     EXPECT_EQ (entry ("DisplayVersion"), LUMENFOLD_VERSION);
-    EXPECT_EQ (systemPath(), pathBefore);
+    EXPECT_EQ (systemPath(), before.path);
     expectTheFactoryPresets (true);
     EXPECT_TRUE (tool.existsAsFile());
 
@@ -272,7 +275,7 @@ TEST_F (WindowsInstaller, ReplacesAnEarlierBuildAndItselfKeepingOneEntry)
     EXPECT_EQ (entry ("DisplayVersion"), LUMENFOLD_VERSION);
     EXPECT_FALSE (tool.exists());
     expectTheFactoryPresets (true);
-    EXPECT_TRUE (plugin.getChildFile ("Contents/x86_64-win/lumenfold.vst3").hasIdenticalContentTo (windowsModule));
+    EXPECT_TRUE (installedModule.hasIdenticalContentTo (windowsModule));
 
     // One entry in Windows' list of installed apps, whatever came before.
     const auto keys = juce::StringArray::fromLines (juce::String (wine ({ "reg", "query", uninstallKey.upToLastOccurrenceOf ("\\", false, false) }, folder).out));
@@ -280,12 +283,12 @@ TEST_F (WindowsInstaller, ReplacesAnEarlierBuildAndItselfKeepingOneEntry)
         << keys.joinIntoString ("\n");
 
     uninstall();
-    expectThePrefixAsBefore (before, pathBefore);
+    expectThePrefixAsBefore (before);
 }
+
 TEST_F (WindowsInstaller, GraphicalInstallerCanBeWalkedThroughWithTheKeyboard)
 {
-    const auto before = everythingUnder (driveC);
-    const auto pathBefore = systemPath();
+    const auto before = prefixState();
     const auto pagesFolder = juce::SystemStats::getEnvironmentVariable ("LUMENFOLD_INSTALLER_PAGES", {});
 
     BackgroundProgram installing ("wine", { windowsPath (windowsInstaller) }, folder);
@@ -320,12 +323,12 @@ TEST_F (WindowsInstaller, GraphicalInstallerCanBeWalkedThroughWithTheKeyboard)
     ASSERT_EQ (installing.waitForExit (std::chrono::seconds (60)), 0) << "Finish ends the installer";
     waitForWine();
 
-    EXPECT_TRUE (plugin.getChildFile ("Contents/x86_64-win/lumenfold.vst3").hasIdenticalContentTo (windowsModule));
+    EXPECT_TRUE (installedModule.hasIdenticalContentTo (windowsModule));
     expectTheFactoryPresets (true);
     EXPECT_TRUE (tool.existsAsFile());
     EXPECT_EQ (entry ("DisplayVersion"), LUMENFOLD_VERSION);
 
     uninstall();
-    expectThePrefixAsBefore (before, pathBefore);
+    expectThePrefixAsBefore (before);
 }
 } // namespace
