@@ -38,7 +38,8 @@ target_sources(lumenfold
         source/PluginProcessor.cpp
         source/PluginEditor.cpp
         source/ParameterKnob.cpp
-        source/CustomLookAndFeel.cpp)
+        source/CustomLookAndFeel.cpp
+        source/SavedStateReader.cpp)
 
 # The typeface and the pictures, compiled into the module.
 juce_add_binary_data(lumenfold_resources
@@ -80,6 +81,7 @@ target_sources(lumenfold_VST3 PRIVATE
     source/vst3/DeferringComponentHandler.cpp
     source/vst3/FiniteParameterChanges.cpp
     source/vst3/StateTrailerGuard.cpp
+    source/vst3/HostState.cpp
     source/vst3/ValueTreeBytes.cpp)
 
 if(WIN32)
@@ -100,6 +102,13 @@ else()
         "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
     set_property(TARGET lumenfold_VST3 APPEND PROPERTY
         LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/vst3/exports.map")
+endif()
+
+# --- Standalone: the framework's window and holder, in an app of our own that checks its
+# settings file before the framework reads it --------------------------------------------------
+if(TARGET lumenfold_Standalone)
+    target_compile_definitions(lumenfold_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    target_sources(lumenfold_Standalone PRIVATE source/standalone/StandaloneApp.cpp)
 endif()
 
 # --- LV2: parameters as control ports, the description completed, and only the LV2 entry

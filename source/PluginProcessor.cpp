@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "SavedStateReader.h"
 #include "SavedStateText.h"
 #include "PluginEditor.h"
 #include "Parameters.h"
@@ -100,18 +101,21 @@ void OrvanelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvanelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! lumenfold::savedStateTextIsSafeToRead (data, sizeInBytes))
-        return;
+    restoreState (data, (std::size_t) juce::jmax (0, sizeInBytes));
+}
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+juce::String OrvanelAudioProcessor::restoreState (const void* data, std::size_t size)
+{
+    const auto reading = lumenfold::readSavedState (data, size);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
-        return;
+    if (reading.xml == nullptr)
+        return reading.refusal;
 
-    auto restored = withoutRepeatedProperties (juce::ValueTree::fromXml (*xml));
+    auto restored = withoutRepeatedProperties (juce::ValueTree::fromXml (*reading.xml));
     keepUnnamedParameters (restored);
     readValuesSafely (restored);
     valueTreeState.replaceState (restored);
+    return {};
 }
 
 juce::ValueTree OrvanelAudioProcessor::withoutRepeatedProperties (const juce::ValueTree& tree)

@@ -42,6 +42,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Restores a saved state, or refuses it whole and changes nothing: the reason in plain
+        words, or an empty string when the state was restored. */
+    juce::String restoreState (const void* data, std::size_t size);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Records that the engine must follow the parameters and notifies the change listeners

@@ -91,43 +91,6 @@ inline bool endsInsideAHexReference (Text text) noexcept
 }
 } // namespace savedtext
 
-/** Whether the text of a saved state, in the framework's binary XML form (a magic number, the
-    text's length, the text), is safe to give to the framework's XML reader, which does not
-    survive bytes that are not UTF-8 nor the kinds of text the rules above describe. The plug-in
-    writes none of them, so they are refused. Data that is not in the binary XML form passes: the
-    framework refuses it without reading any text. */
-inline bool savedStateTextIsSafeToRead (const void* data, int sizeInBytes) noexcept
-{
-    constexpr std::uint32_t xmlMagic = 0x21324356;   // "VC2!", the framework's marker
-
-    if (data == nullptr || sizeInBytes <= 8)
-        return true;
-
-    // The header read as the framework's getXmlFromBinary() reads it.
-    const auto* bytes = static_cast<const std::uint8_t*> (data);
-    const auto declared = (std::int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-
-    if (juce::ByteOrder::littleEndianInt (bytes) != xmlMagic || declared <= 0)
-        return true;
-
-    savedtext::Text text { bytes + 8, (std::size_t) (declared < sizeInBytes - 8 ? declared : sizeInBytes - 8) };
-
-    for (std::size_t i = 0; i < text.length; ++i)
-    {
-        if (text.bytes[i] == 0)
-        {
-            text.length = i;
-            break;
-        }
-    }
-
-    return isUtf8 (text.bytes, text.length)
-        && ! savedtext::hasInstructionAfterTheStart (text)
-        && ! savedtext::declaresADocumentType (text)
-        && ! savedtext::hasAnEntityNamedLikeATag (text)
-        && ! savedtext::endsInsideAHexReference (text);
-}
-
 /** For a saved value's text that the framework's number reader would read with an exponent too
     long for its integer (more than nine digits after leading zeros: a signed overflow), the
     value it means: an infinity of the number's sign for a positive exponent, a zero for a

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "Parameters.h"
+#include "HostileStates.h"
 #include "StateBytes.h"
 
 #include <gtest/gtest.h>
@@ -288,5 +289,80 @@ TEST (SavedState, RestoringAnEqualValueNotifiesNothing)
     EXPECT_EQ (counter.calls.count ("amount"), 0u);
     EXPECT_EQ (counter.calls["decay"], 1);
     EXPECT_EQ (counter.calls.size(), 1u);
+}
+} // namespace
+
+namespace
+{
+using namespace lumenfold::test;
+
+TEST (SavedStateFromOutside, DoctoredStatesAreRefusedWholeOnASmallStack)
+{
+    for (const auto& [name, bytes] : hostileStates())
+    {
+        OrvanelAudioProcessor processor;
+        setValue (processor, "tone", 0.4f);
+        const auto before = save (processor);
+        juce::String refusal;
+
+        ASSERT_TRUE (onSmallStack ([&] { refusal = processor.restoreState (bytes.data(), bytes.size()); })) << name;
+        EXPECT_TRUE (refusal.isNotEmpty()) << name;
+        EXPECT_EQ (save (processor), before) << name;
+    }
+}
+
+TEST (SavedStateFromOutside, TheBoundsLieFarAboveWhatThePluginWrites)
+{
+    // The root and 31 levels inside it are taken, one more is not.
+    OrvanelAudioProcessor processor;
+    const auto deepest = darkHallNested (31);
+    EXPECT_EQ (processor.restoreState (deepest.data(), deepest.size()), juce::String());
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("reverbAmount")->load(), 0.9f);
+
+    const auto tooDeep = darkHallNested (32);
+    EXPECT_TRUE (processor.restoreState (tooDeep.data(), tooDeep.size()).contains ("nested too deeply"));
+
+    // 256 KiB in all, the framework's header and zero byte included.
+    auto stateOfSize = [] (size_t size)
+    {
+        const auto frame = stateXml (paramElement ("amount", "0.7") + "<PAD text=\"\"/>");
+        const auto padding = size - 9 - frame.size();
+        return wrapXml (stateXml (paramElement ("amount", "0.7") + "<PAD text=\"" + std::string (padding, 'x') + "\"/>"));
+    };
+
+    const auto largest = stateOfSize (256 * 1024);
+    ASSERT_EQ (largest.size(), 256u * 1024u);
+    EXPECT_EQ (processor.restoreState (largest.data(), largest.size()), juce::String());
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.7f);
+
+    const auto tooLarge = stateOfSize (256 * 1024 + 1);
+    EXPECT_TRUE (processor.restoreState (tooLarge.data(), tooLarge.size()).contains ("too large"));
+}
+
+TEST (SavedStateFromOutside, TextTheReaderCouldBeMisledByIsRefusedWhereverItIs)
+{
+    // Each would let the reader's idea of where a tag or a quote ends part from a plain
+    // reading, so nesting hidden behind it is refused with it.
+    const std::string hidden = "<a><a><a>";
+    const std::pair<const char*, std::string> cases[] {
+        { "an unknown entity in an attribute", "<X v=\"&q\" w='; \" >" + hidden + "'/>" },
+        { "a character reference without its semicolon", "<X v=\"&#x4\"/>" },
+        { "a decimal reference with other characters", "<X v=\"&#1<;\"/>" },
+        { "a character outside ASCII inside a tag", "<X\xc2\xa0v=\"1\"/>" },
+    };
+
+    for (const auto& [name, children] : cases)
+    {
+        OrvanelAudioProcessor processor;
+        const auto bytes = wrapXml (stateXml (paramElement ("amount", "0.9") + children));
+        EXPECT_TRUE (processor.restoreState (bytes.data(), bytes.size()).isNotEmpty()) << name;
+        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.5f) << name;
+    }
+
+    // What the plug-in writes, entities and text outside ASCII in values included, passes.
+    OrvanelAudioProcessor processor;
+    const auto fine = wrapXml (stateXml (paramElement ("amount", "0.9") + "<NOTE text=\"&amp;&lt;&#65;&#x42; \xc3\xa9\">t&gt;</NOTE>"));
+    EXPECT_EQ (processor.restoreState (fine.data(), fine.size()), juce::String());
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.9f);
 }
 } // namespace

@@ -1,10 +1,17 @@
 /*  The editor in a real window: the standalone app runs on the virtual display this test is
     started on, and a screenshot of the display must show the editor's background and its
-    centre knob. LUMENFOLD_WRITE_SCREENSHOT=path also saves the editor's part of it. */
+    centre knob. LUMENFOLD_WRITE_SCREENSHOT=path also saves the editor's part of it. The app
+    also starts, from the defaults, when its saved settings have been doctored. */
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+#include "HostileStates.h"
+#include "ProgramRun.h"
+#include "ScratchFolder.h"
+
+#include <chrono>
 
 namespace
 {
@@ -120,6 +127,58 @@ TEST (StandaloneWindow, ShowsTheEditorWithItsBackgroundAndCentreKnob)
         target.deleteFile();
         juce::FileOutputStream stream (target);
         juce::PNGImageFormat().writeImageToStream (screen.getClippedImage (editor), stream);
+    }
+}
+
+/** The app's settings file as the framework writes it, with these values. */
+std::string settingsFile (const std::string& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
+}
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    result.reserve (text.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+TEST (StandaloneWindow, StartsFromTheDefaultsWhenItsSavedSettingsAreRefused)
+{
+    using namespace lumenfold::test;
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "needs a display";
+
+    const auto nestedState = juce::MemoryBlock (darkHallNested (100'000).data(), darkHallNested (100'000).size()).toBase64Encoding();
+
+    struct Case { const char* name; std::string file; bool putAside; };
+    const Case cases[] {
+        { "the file nested 100,000 deep", settingsFile (repeated ("<a>", 100'000) + repeated ("</a>", 100'000)), true },
+        { "a plug-in state nested 100,000 deep", settingsFile ("  <VALUE name=\"filterState\" val=\"" + nestedState.toStdString() + "\"/>\n"), false },
+        { "an audio set-up nested 40,000 deep",
+          settingsFile ("  <VALUE name=\"audioSetup\" val=\"" + repeated ("&lt;a&gt;", 40'000) + repeated ("&lt;/a&gt;", 40'000) + "\"/>\n"), false },
+        { "a file of 2 MB", settingsFile (repeated ("  <VALUE name=\"x\" val=\"y\"/>\n", 70'000)), true },
+    };
+
+    for (const auto& [name, contents, putAside] : cases)
+    {
+        ScratchFolder home ("lumenfold-standalone-settings");
+        const auto settings = home.get().getChildFile (".config/lumenfold.settings");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText (contents));
+
+        BackgroundProgram app ("/bin/sh", { "-c", "HOME=\"$1\" exec \"$2\" 2>&1", "sh", home.get().getFullPathName(), LUMENFOLD_STANDALONE_APP },
+                               home.get());
+        EXPECT_EQ (app.waitForExit (std::chrono::seconds (5)), -1) << name << ": the app did not keep running\n" << app.out();
+
+        if (putAside)
+        {
+            EXPECT_FALSE (settings.exists()) << name;
+            EXPECT_TRUE (settings.withFileExtension ("settings.refused").existsAsFile()) << name;
+            EXPECT_NE (app.out().find ("lumenfold: The saved settings in " + settings.getFullPathName().toStdString() + " were refused"),
+                       std::string::npos) << name << ": " << app.out();
+        }
     }
 }
 } // namespace

@@ -136,20 +136,20 @@ std::vector<char> ownPartState()
     return { bytes.begin(), bytes.end() };
 }
 
-/** After a damaged trailer: the plug-in's own part of the state (ownPartState()) is restored all
-    the same, and the instance processes a block to finite output. */
-void expectOwnPartRestoredAndFiniteOutput (Vst3Instance& fresh, const std::string& what)
+/** A damaged state is refused whole: the instance keeps its values and the host bypass, and
+    still processes a block to finite output. */
+void expectRefusedAndFiniteOutput (Vst3Instance& instance, const std::vector<char>& damaged, const std::string& what)
 {
-    EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("amount")), 0.8, 1e-6) << what;
-    EXPECT_NEAR (fresh.controller->getParamNormalized (hashedParameterId ("time")), 0.37, 1e-6) << what;
+    const auto before = instance.saveState();
+    EXPECT_FALSE (instance.restoreState (damaged)) << what;
+    EXPECT_EQ (instance.saveState(), before) << what;
 
-    ASSERT_TRUE (fresh.startProcessing (44100.0, 64));
     std::vector<std::vector<float>> in (2, std::vector<float> (64, 0.25f)), out (2, std::vector<float> (64));
-    EXPECT_TRUE (fresh.process (in, out, 64));
+    EXPECT_TRUE (instance.process (in, out, 64)) << what;
     EXPECT_TRUE (std::all_of (out[0].begin(), out[0].end(), [] (float x) { return std::isfinite (x); })) << what;
 }
 
-TEST_F (Vst3Component, DamagedTrailerSizeFallsBackToThePluginsOwnRestore)
+TEST_F (Vst3Component, DamagedTrailerSizeIsRefused)
 {
     ASSERT_TRUE (instance->restoreState (ownPartState()));
     const auto saved = instance->saveState();
@@ -161,29 +161,26 @@ TEST_F (Vst3Component, DamagedTrailerSizeFallsBackToThePluginsOwnRestore)
     const uint64_t damagedSizes[] = { length - 30, length - 23, length, length + 1000, 0xffffffffull,
                                       0x7fffffffffffffffull, 0xffffffffffffffffull };
 
+    ASSERT_TRUE (instance->startProcessing (44100.0, 64));
+    const auto startingState = wrapXml (stateXml (paramElement ("amount", "0.3")));
+    ASSERT_TRUE (instance->restoreState ({ startingState.begin(), startingState.end() }));
+
     for (const auto damagedSize : damagedSizes)
     {
         auto damaged = saved;
         for (size_t i = 0; i < 8; ++i)
             damaged[damaged.size() - 15 - 8 + i] = (char) (damagedSize >> (8 * i));
 
-        Vst3Instance fresh (*factory, &host);
-        ASSERT_TRUE (fresh.isValid());
-        EXPECT_TRUE (fresh.restoreState (damaged)) << damagedSize;
-
-        // The plug-in's own part is intact, so its restore reads it.
-        expectOwnPartRestoredAndFiniteOutput (fresh, std::to_string (damagedSize));
+        // The plug-in's own part is intact, but the state as a whole is damaged.
+        expectRefusedAndFiniteOutput (*instance, damaged, std::to_string (damagedSize));
     }
 
-    // A trailer with nothing in front of it and a size that does not fit: nothing the plug-in
-    // can read, so every parameter stays where it was.
+    // A trailer with nothing in front of it and a size that does not fit.
     std::vector<char> onlyTrailer (8, 0);
     onlyTrailer[0] = 5;
     const std::string identifier = "JUCEPrivateData";
     onlyTrailer.insert (onlyTrailer.end(), identifier.begin(), identifier.end());
-    const auto before = instance->controller->getParamNormalized (hashedParameterId ("amount"));
-    instance->restoreState (onlyTrailer);
-    EXPECT_EQ (instance->controller->getParamNormalized (hashedParameterId ("amount")), before);
+    expectRefusedAndFiniteOutput (*instance, onlyTrailer, "a trailer alone");
 }
 
 /** A saved state with its private data replaced, the size field updated to match:
@@ -203,7 +200,7 @@ std::vector<char> withPrivateData (const std::vector<char>& saved, const std::st
     return state;
 }
 
-TEST_F (Vst3Component, DamagedPrivateDataFallsBackToThePluginsOwnRestore)
+TEST_F (Vst3Component, DamagedPrivateDataIsRefused)
 {
     constexpr Vst::ParamID hostBypass = 0x62797073;
     ASSERT_TRUE (instance->restoreState (ownPartState()));
@@ -238,16 +235,12 @@ TEST_F (Vst3Component, DamagedPrivateDataFallsBackToThePluginsOwnRestore)
         { "children nested deeper than the stack allows", deepNesting },
     };
 
-    for (const auto& [name, privateData] : cases)
-    {
-        Vst3Instance fresh (*factory, &host);
-        ASSERT_TRUE (fresh.isValid());
-        EXPECT_TRUE (fresh.restoreState (withPrivateData (saved, privateData))) << name;
+    Vst3Instance fresh (*factory, &host);
+    ASSERT_TRUE (fresh.isValid());
+    ASSERT_TRUE (fresh.startProcessing (48000.0, 64));
 
-        // Treated as no trailer: the plug-in's own part is restored, the host bypass is not.
-        EXPECT_EQ (fresh.controller->getParamNormalized (hostBypass), 0.0) << name;
-        expectOwnPartRestoredAndFiniteOutput (fresh, name);
-    }
+    for (const auto& [name, privateData] : cases)
+        expectRefusedAndFiniteOutput (fresh, withPrivateData (saved, privateData), name);
 }
 
 using Signal = std::vector<std::vector<float>>;

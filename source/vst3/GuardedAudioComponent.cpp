@@ -1,7 +1,7 @@
 #include "GuardedAudioComponent.h"
 
 #include "ComQuery.h"
-#include "StateTrailerGuard.h"
+#include "HostState.h"
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <public.sdk/source/common/memorystream.h>
@@ -15,34 +15,6 @@ using namespace Steinberg;
 
 namespace lumenfold::vst3
 {
-namespace
-{
-/** The whole stream from its start, as the framework's component reads it; false if the
-    stream cannot go back to its start or holds more than the framework accepts. */
-bool readWholeStream (IBStream& stream, std::vector<std::uint8_t>& bytes)
-{
-    constexpr int32 chunk = 65536;
-    constexpr std::size_t largestState = (std::size_t) std::numeric_limits<int32>::max() - 1;
-
-    if (stream.seek (0, IBStream::kIBSeekSet, nullptr) != kResultTrue)
-        return false;
-
-    for (;;)
-    {
-        const auto start = bytes.size();
-        bytes.resize (start + (std::size_t) chunk);
-        int32 got = 0;
-        const auto status = stream.read (bytes.data() + start, chunk, &got);
-        bytes.resize (start + (std::size_t) std::max (got, 0));
-
-        if (bytes.size() > largestState)
-            return false;
-
-        if (got <= 0 || status != kResultTrue)
-            return true;
-    }
-}
-} // namespace
 
 GuardedAudioComponent* GuardedAudioComponent::wrap (Vst::IComponent* frameworkComponent)
 {
@@ -242,14 +214,12 @@ tresult PLUGIN_API GuardedAudioComponent::setState (IBStream* state)
     if (state == nullptr)
         return kInvalidArgument;
 
-    std::vector<std::uint8_t> bytes;
+    const auto bytes = readStateFromHost (*state);
 
-    if (! readWholeStream (*state, bytes))
+    if (! bytes.has_value())
         return kResultFalse;
 
-    neutraliseDamagedPrivateDataTrailer (bytes);
-
-    auto* checked = new MemoryStream (bytes.data(), (TSize) bytes.size());
+    auto* checked = new MemoryStream (const_cast<std::uint8_t*> (bytes->data()), (TSize) bytes->size());
     const auto result = component->setState (checked);
     checked->release();
     return result;

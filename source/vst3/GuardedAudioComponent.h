@@ -16,8 +16,10 @@ namespace lumenfold::vst3
 {
 /** Stands in front of the framework's audio component and passes every call through, except
     for what a careless host can do that the framework's component does not survive:
-    - a state handed to setState() is read in full and checked first: a state whose framework
-      trailer is damaged is handed on in a form the framework reads as having no trailer;
+    - a state handed to setState() is read in full and checked first (readStateFromHost()): a
+      refused state answers kResultFalse and reaches nothing, so values and bypass stay; a
+      state whose framework trailer is damaged is handed on in a form the framework reads as
+      having no trailer;
     - parameter changes whose values are not numbers are left out, and values outside 0..1
       are held to it, before the framework sees them;
     - a block longer than the maximum the host announced in setupProcessing() (the framework

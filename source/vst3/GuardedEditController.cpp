@@ -1,4 +1,5 @@
 #include "GuardedEditController.h"
+#include "HostState.h"
 
 #include "ComQuery.h"
 
@@ -126,6 +127,12 @@ std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> GuardedEditController::par
 
 tresult PLUGIN_API GuardedEditController::setComponentState (IBStream* state)
 {
+    // The component refused this state and kept its values, so there is nothing to learn.
+    if (state == nullptr || ! readStateFromHost (*state).has_value())
+        return kResultFalse;
+
+    state->seek (0, IBStream::kIBSeekSet, nullptr);
+
     if (deferringHandler == nullptr)
         return controller->setComponentState (state);
 

@@ -16,16 +16,24 @@ constexpr std::size_t zeroMarkerSize = sizeof (std::uint64_t);
 
 /** Whether a trailer's identifier ends the bytes although its parts cannot all lie in them, or
     its private data is not a value tree the framework's reader takes without harm. */
-bool hasDamagedPrivateDataTrailer (const std::uint8_t* data, std::size_t size) noexcept
+bool endsWithTheIdentifier (const std::uint8_t* data, std::size_t size) noexcept
 {
-    if (data == nullptr || size < identifierSize + sizeFieldSize)
+    return data != nullptr && size >= identifierSize + sizeFieldSize
+        && std::memcmp (data + size - identifierSize, identifier, identifierSize) == 0;
+}
+
+// Read as the framework reads it: little-endian on every platform.
+std::uint64_t privateDataSizeOf (const std::uint8_t* data, std::size_t size) noexcept
+{
+    return (std::uint64_t) juce::ByteOrder::littleEndianInt64 (data + size - identifierSize - sizeFieldSize);
+}
+
+bool damagedTrailer (const std::uint8_t* data, std::size_t size) noexcept
+{
+    if (! endsWithTheIdentifier (data, size))
         return false;
 
-    if (std::memcmp (data + size - identifierSize, identifier, identifierSize) != 0)
-        return false;
-
-    // Read as the framework reads it: little-endian on every platform.
-    const auto privateDataSize = (std::uint64_t) juce::ByteOrder::littleEndianInt64 (data + size - identifierSize - sizeFieldSize);
+    const auto privateDataSize = privateDataSizeOf (data, size);
 
     // The zero marker, the private data, the size and the identifier must all lie in the state.
     const auto room = size - identifierSize - sizeFieldSize;
@@ -39,9 +47,17 @@ bool hasDamagedPrivateDataTrailer (const std::uint8_t* data, std::size_t size) n
 }
 } // namespace
 
-void neutraliseDamagedPrivateDataTrailer (std::vector<std::uint8_t>& state)
+bool hasDamagedPrivateDataTrailer (const std::vector<std::uint8_t>& state) noexcept
 {
-    if (hasDamagedPrivateDataTrailer (state.data(), state.size()))
-        state.push_back (0);
+    return damagedTrailer (state.data(), state.size());
+}
+
+std::size_t pluginStateSize (const std::vector<std::uint8_t>& state) noexcept
+{
+    if (! endsWithTheIdentifier (state.data(), state.size()))
+        return state.size();
+
+    const auto privateDataSize = privateDataSizeOf (state.data(), state.size());
+    return state.size() - identifierSize - sizeFieldSize - (std::size_t) privateDataSize - zeroMarkerSize;
 }
 } // namespace lumenfold::vst3

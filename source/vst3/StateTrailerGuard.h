@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,9 +12,11 @@ namespace lumenfold::vst3
     it read outside the state; and it trusts the counts and sizes inside the private data, so
     damaged private data can make it loop for minutes, reserve gigabytes or overflow the stack.
 
-    Leaves good states alone; a state whose trailer is damaged gets one zero byte appended, so
-    the identifier no longer ends it: the framework then treats the whole as a state without a
-    trailer and passes it to the plug-in's own restore, which reads its part by its own header
-    and ignores what follows. */
-void neutraliseDamagedPrivateDataTrailer (std::vector<std::uint8_t>& state);
+    Whether the identifier ends the state although the trailer's parts cannot all lie in it, or
+    its private data is not a value tree the framework's reader takes without harm. */
+bool hasDamagedPrivateDataTrailer (const std::vector<std::uint8_t>& state) noexcept;
+
+/** How many bytes at the start of a state without a damaged trailer the framework hands to the
+    plug-in's own restore: those before the trailer, or all of them when there is none. */
+std::size_t pluginStateSize (const std::vector<std::uint8_t>& state) noexcept;
 } // namespace lumenfold::vst3

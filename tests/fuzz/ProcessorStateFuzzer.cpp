@@ -3,11 +3,15 @@
     - every parameter holds a value from 0 to 1 on the 0.01 grid;
     - a state that is refused (not the framework's binary XML, or another root) changes nothing,
       and a parameter the accepted state does not name keeps its value;
-    - what the processor saves afterwards restores to exactly the same values elsewhere. */
+    - what the processor saves afterwards restores to exactly the same values elsewhere.
+    Each input is restored on a thread with a small stack, as some hosts load states on; the
+    mutator nests, repeats and cuts elements (see StructureMutator.h). */
 
 #include "PluginProcessor.h"
 #include "Parameters.h"
-#include "SavedStateText.h"
+#include "HostileStates.h"
+#include "SavedStateReader.h"
+#include "StructureMutator.h"
 
 #include <cmath>
 #include <cstdio>
@@ -65,6 +69,12 @@ bool isOnGrid (float value)
 // libFuzzer's entry points.
 extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed);
+
+extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    return lumenfold::fuzz::mutateStructure (data, size, maxSize, seed);
+}
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -81,18 +91,25 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     setValues (processor, startingValues (data, size));
     const auto before = valuesOf (processor);
 
-    processor.setStateInformation (data, (int) size);
+    juce::String refusal;
+
+    if (! lumenfold::test::onSmallStack ([&] { refusal = processor.restoreState (data, size); }))
+        fail ("no thread with a small stack", 0, 0);
+
     const auto after = valuesOf (processor);
 
     for (size_t i = 0; i < after.size(); ++i)
         if (! isOnGrid (after[i]))
             fail ("value off the grid or out of range", i, after[i]);
 
-    // Text the framework's reader does not survive is refused before it sees it.
-    const auto xml = lumenfold::savedStateTextIsSafeToRead (data, (int) size)
-                   ? juce::AudioProcessor::getXmlFromBinary (data, (int) size) : nullptr;
-    const auto accepted = xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
-    const auto restored = accepted ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    // What the processor takes is what the reader takes, and a refusal says why.
+    const auto reading = lumenfold::readSavedState (data, size);
+    const auto accepted = reading.xml != nullptr;
+
+    if (accepted == refusal.isNotEmpty())
+        fail (accepted ? "an accepted state was reported as refused" : "a refused state was reported as restored", 0, 0);
+
+    const auto restored = accepted ? juce::ValueTree::fromXml (*reading.xml) : juce::ValueTree();
 
     for (size_t i = 0; i < after.size(); ++i)
     {

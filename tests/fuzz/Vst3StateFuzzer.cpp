@@ -3,8 +3,11 @@
     restore both see the bytes. After every input each parameter the controller reports must be
     from 0 to 1 (the ten on the 0.01 grid), the component must process a block holding a NaN,
     an infinity and the largest float to finite output, and its saved state must restore to the
-    same values. */
+    same values. Each state is handed over on a thread with a small stack, as some hosts load
+    states on; the mutator nests, repeats and cuts elements (see StructureMutator.h). */
 
+#include "HostileStates.h"
+#include "StructureMutator.h"
 #include "Vst3TestHost.h"
 
 #include <cmath>
@@ -52,6 +55,12 @@ std::vector<double> parameterValues (lumenfold::test::Vst3Instance& instance)
 // libFuzzer's entry points.
 extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed);
+
+extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    return lumenfold::fuzz::mutateStructure (data, size, maxSize, seed);
+}
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -76,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return -1;
 
     auto& instance = *harness->instance;
-    instance.restoreState (std::vector<char> (data, data + size));
+    const std::vector<char> state (data, data + size);
+
+    if (! lumenfold::test::onSmallStack ([&] { instance.restoreState (state); }))
+        fail ("no thread with a small stack", -1, 0);
     const auto values = parameterValues (instance);
 
     for (size_t i = 0; i < values.size(); ++i)

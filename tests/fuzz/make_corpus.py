@@ -70,6 +70,13 @@ states = {
     "unknown-children": wrap(document(params([("loudness", "0.5"), ("", "0.3")]) + '<EXTRA id="time" value="0.44"/><PARAM value="0.2"/>')),
     "nested-children": wrap(document('<PARAM id="amount" value="0.6"><PARAM id="time" value="0.7"/></PARAM>')),
     "deep-nesting": wrap(document("<a>" * 200 + "</a>" * 200)),
+    # Around the plug-in's nesting bound (the root and 31 levels in it), and far beyond it.
+    "nesting-at-the-bound": wrap(document("<a>" * 31 + "</a>" * 31 + params([("amount", "0.7")]))),
+    "nesting-past-the-bound": wrap(document("<a>" * 32 + "</a>" * 32 + params([("amount", "0.7")]))),
+    "nesting-10000": wrap(document("<a>" * 10000 + "</a>" * 10000 + params([("amount", "0.7")]))),
+    "nesting-unclosed-10000": wrap(document("<a>" * 10000)),
+    "nesting-in-attributes": wrap(document('<a v="&lt;b&gt;">' * 40 + "</a>" * 40)),
+    "flat-300k": wrap(document("<x/>" * 75000 + params([("amount", "0.7")]))),
     "attribute-soup": wrap(document('<PARAM id="amount" id="time" value="0.4" value="0.6" extra="1"/>')),
     "utf8-odd": wrap(document('<PARAM id="amount\u00e9" value="0.4"/><PARAM id="time" value="\u0660.5"/>')),
     "document-type": wrap(HEADER + '<!DOCTYPE Parameters [<!ENTITY v "0.3"><!ENTITY w "&v;&v;">]>'

@@ -17,7 +17,7 @@ mkdir "$scratch/corpus" "$scratch/found"
 # libraries; it defines no allocator, so the order does no harm.
 status=0
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0:abort_on_error=1:verify_asan_link_order=0" \
-    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=1048576 \
               -dict="$dictionary" -print_final_stats=1 -artifact_prefix="$scratch/found/" \
               "$scratch/corpus" "$seeds" || status=$?
 

@@ -1,7 +1,8 @@
 /*  The LV2 module in a small host of the test's own: hostile port values and input, what wins
-    when a restored state and the host's ports disagree, and the audio thread running while
+    when a restored state and the host's ports disagree, doctored states refused, and the audio thread running while
     another thread saves states (run under ThreadSanitizer too). */
 
+#include "HostileStates.h"
 #include "Lv2TestHost.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,44 @@ TEST (Lv2State, ARestoredStateIsNotUndoneByThePortsButTheHostCanMoveThemAfterwar
     ASSERT_TRUE (host.restoreState (saved));
     host.run (blockSize);
     EXPECT_NEAR (stateValue (host, "amount"), 0.8f, 1.0e-6f);
+}
+
+TEST (Lv2State, ARefusedStateIsAnsweredAsSuchAndThePortsKeepTheirSay)
+{
+    using namespace lumenfold::test;
+
+    Lv2TestHost host (LUMENFOLD_LV2_BUNDLE);
+    ASSERT_TRUE (host.isValid());
+    host.parameter (Lv2TestHost::indexOf ("amount")) = 0.3f;
+    host.run (blockSize);
+
+    auto cases = hostileStates();
+    const auto darkHall = darkHallNested (0);
+    cases.push_back ({ "a preset cut short", { darkHall.begin(), darkHall.begin() + 200 } });
+
+    float amount = 0.3f;
+
+    for (const auto& [name, bytes] : cases)
+    {
+        const auto text = frameworkBase64 (bytes);
+        bool restored = true;
+
+        ASSERT_TRUE (onSmallStack ([&] { restored = host.restoreState (text); })) << name;
+        EXPECT_FALSE (restored) << name;
+        EXPECT_NEAR (stateValue (host, "amount"), amount, 1.0e-6f) << name;
+
+        // A refused state is not the latest word: the value the host sets next counts (an
+        // accepted one would hold the preset's 0.3 against it).
+        amount += 0.05f;
+        host.parameter (Lv2TestHost::indexOf ("amount")) = amount;
+        host.run (blockSize);
+        EXPECT_NEAR (stateValue (host, "amount"), amount, 1.0e-6f) << name;
+    }
+
+    // And the preset whole is restored.
+    EXPECT_TRUE (host.restoreState (frameworkBase64 (darkHall)));
+    host.run (blockSize);
+    EXPECT_NEAR (stateValue (host, "reverbAmount"), 0.9f, 1.0e-6f);
 }
 
 TEST (Concurrency, Lv2AudioThreadRunsWhileAnotherThreadSavesStates)

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "FactoryPresetTable.h"
+#include "HostileStates.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"
 #include "Signals.h"
+#include "Vst3PresetFiles.h"
 #include "WavFiles.h"
 
 #include <poll.h>
@@ -276,7 +278,7 @@ TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
         { { "in.wav", "-o", "in.wav" },                                "refusing to overwrite the input" },
         { { "in.wav", "-o", "link.wav" },                              "refusing to overwrite the input" },
         { { "in.wav", "-o", "out.wav", "--save-state", "in.wav" },     "refusing to overwrite the input" },
-        { { "in.wav", "-o", "out.wav", "--load-state", "broken.vstpreset" }, "not a lumenfold .vstpreset" },
+        { { "in.wav", "-o", "out.wav", "--load-state", "broken.vstpreset" }, "was refused: it is not a lumenfold .vstpreset" },
         { { "in.wav", "-o", "missing-folder/out.wav" },                "no folder" },
         { { "in.wav", "-o", "out.wav", "--block", "0" },               "--block" },
         { { "in.wav", "-o", "out.wav", "--bogus" },                    "unknown option" },
@@ -297,6 +299,47 @@ TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
     }
 
     EXPECT_EQ (readWav (file ("in.wav")).samples.getNumSamples(), 1000) << "the input is untouched";
+}
+
+TEST_F (RenderTool, DoctoredOrDamagedPresetFilesAreRefusedInOneLine)
+{
+    juce::MemoryBlock realBytes;
+    ASSERT_TRUE (juce::File (LUMENFOLD_BUILT_PRESETS).getChildFile ("Dark Hall.vstpreset").loadFileAsData (realBytes));
+    const auto* begin = static_cast<const uint8_t*> (realBytes.getData());
+    const std::vector<uint8_t> real (begin, begin + realBytes.getSize());
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> presets;
+
+    for (const auto& [name, bytes] : hostileStates())
+        presets.push_back ({ name, vstPreset (real, { { "Comp", bytes } }) });
+
+    // The chunk list of the real preset with its component state's offset or size wrong.
+    const auto entry = firstChunkEntry (real);
+    for (const auto& [field, value] : { std::pair { 0, (uint64_t) 0 }, { 0, (uint64_t) 1 }, { 0, (uint64_t) real.size() + 1000 },
+                                        { 0, ~(uint64_t) 0 }, { 8, (uint64_t) 0 }, { 8, (uint64_t) 1 }, { 8, (uint64_t) 1 << 40 },
+                                        { 8, (uint64_t) 0x80000000u }, { 8, ~(uint64_t) 0 } })
+    {
+        auto damaged = real;
+        for (int i = 0; i < 8; ++i)
+            damaged[entry + (size_t) field + (size_t) i] = (uint8_t) (value >> (8 * i));
+
+        presets.push_back ({ std::string (field == 0 ? "offset " : "size ") + std::to_string (value), damaged });
+    }
+
+    writeWav (file ("in.wav"), noise (2, 1000, 7, 0.3f), 48000.0, 24);
+
+    for (const auto& [name, bytes] : presets)
+    {
+        const auto preset = file ("shared.vstpreset");
+        ASSERT_TRUE (preset.replaceWithData (bytes.data(), bytes.size()));
+
+        const auto result = run ({ "in.wav", "-o", "out.wav", "--load-state", "shared.vstpreset" });
+        EXPECT_NE (result.exitCode, 0) << name;
+        EXPECT_EQ (result.err.rfind ("lumenfold-render: error: '" + preset.getFullPathName().toStdString() + "' was refused", 0), 0u)
+            << name << ": " << result.err;
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << name << ": " << result.err;
+        EXPECT_FALSE (file ("out.wav").exists()) << name;
+    }
 }
 
 TEST_F (RenderTool, ListShowsEveryParameterWithValueAndText)

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "HostileStates.h"
 #include "ProgramRun.h"
 #include "UnderWine.h"
 #include "DisplayHelpers.h"
 #include "ScratchFolder.h"
 #include "Signals.h"
+#include "Vst3PresetFiles.h"
 #include "WavFiles.h"
 
 #include <fcntl.h>

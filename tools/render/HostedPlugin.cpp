@@ -157,6 +157,17 @@ juce::String HostedPlugin::describeParameters() const
 
 bool HostedPlugin::loadState (const juce::File& presetFile, juce::String& error)
 {
+    // A lumenfold preset is a few hundred bytes; the plug-in takes states of up to 256 KiB, so
+    // a file far larger than that is refused before it is read into memory.
+    constexpr juce::int64 largestPresetFile = 1024 * 1024;
+
+    if (presetFile.getSize() > largestPresetFile)
+    {
+        error = "'" + presetFile.getFullPathName() + "' was refused: at " + juce::String (presetFile.getSize())
+              + " bytes it is far larger than any lumenfold preset";
+        return false;
+    }
+
     juce::MemoryBlock preset;
 
     if (! presetFile.existsAsFile() || ! presetFile.loadFileAsData (preset))
@@ -168,9 +179,11 @@ bool HostedPlugin::loadState (const juce::File& presetFile, juce::String& error)
     PresetAccess access;
     plugin->getExtensions (access);
 
+    // The plug-in checks the state and refuses it whole, changing nothing, when it is not one
+    // of its own or is damaged.
     if (access.vst3 == nullptr || ! access.vst3->setPreset (preset))
     {
-        error = "'" + presetFile.getFullPathName() + "' is not a lumenfold .vstpreset state";
+        error = "'" + presetFile.getFullPathName() + "' was refused: it is not a lumenfold .vstpreset state, or it is damaged";
         return false;
     }
 

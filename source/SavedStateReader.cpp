@@ -1,0 +1,96 @@
+#include "SavedStateReader.h"
+#include "SavedStateText.h"
+#include "XmlNesting.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace lumenfold
+{
+namespace
+{
+constexpr std::uint32_t xmlMagic = 0x21324356;   // "VC2!", the framework's marker
+
+SavedStateReading refused (const juce::String& why) { return { nullptr, why }; }
+
+juce::String tooLarge (std::size_t size, std::size_t maxBytes)
+{
+    return "it is too large (" + juce::String ((juce::int64) size) + " bytes; at most " + juce::String ((juce::int64) maxBytes) + ")";
+}
+
+savedtext::Text upToTheFirstZero (savedtext::Text text) noexcept
+{
+    for (std::size_t i = 0; i < text.length; ++i)
+    {
+        if (text.bytes[i] == 0)
+        {
+            text.length = i;
+            break;
+        }
+    }
+
+    return text;
+}
+
+/** The text as the framework's getXmlFromBinary() finds it: after the header, as long as the
+    header says but no longer than the data, and up to its first zero byte. */
+savedtext::Text textOf (const std::uint8_t* bytes, std::size_t size, std::int32_t declared) noexcept
+{
+    return upToTheFirstZero ({ bytes + 8, std::min ((std::size_t) declared, size - 8) });
+}
+} // namespace
+
+juce::String refusalOfXmlText (const void* data, std::size_t size, std::size_t maxBytes)
+{
+    if (size > maxBytes)
+        return tooLarge (size, maxBytes);
+
+    const auto text = upToTheFirstZero ({ static_cast<const std::uint8_t*> (data), data != nullptr ? size : 0 });
+
+    if (! isUtf8 (text.bytes, text.length))
+        return "its text is not UTF-8";
+
+    if (savedtext::hasInstructionAfterTheStart (text) || savedtext::declaresADocumentType (text)
+        || savedtext::hasAnEntityNamedLikeATag (text) || savedtext::endsInsideAHexReference (text))
+        return "its XML holds constructs lumenfold never writes";
+
+    const auto nesting = XmlNesting::measure (text.bytes, text.length, SavedStateLimits::maxNesting);
+
+    if (nesting == XmlNesting::unreadable)
+        return "its XML holds constructs lumenfold never writes";
+
+    if (nesting > SavedStateLimits::maxNesting)
+        return "its XML is nested too deeply (more than " + juce::String (SavedStateLimits::maxNesting) + " levels)";
+
+    return {};
+}
+
+SavedStateReading readSavedState (const void* data, std::size_t size)
+{
+    if (data == nullptr || size == 0)
+        return refused ("it is empty");
+
+    if (size > SavedStateLimits::maxBytes)
+        return refused (tooLarge (size, SavedStateLimits::maxBytes));
+
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    const auto declared = size > 8 ? (std::int32_t) juce::ByteOrder::littleEndianInt (bytes + 4) : 0;
+
+    if (size <= 8 || juce::ByteOrder::littleEndianInt (bytes) != xmlMagic || declared <= 0)
+        return refused ("it is not a lumenfold state");
+
+    const auto text = textOf (bytes, size, declared);
+
+    if (const auto refusal = refusalOfXmlText (text.bytes, text.length, SavedStateLimits::maxBytes); refusal.isNotEmpty())
+        return refused (refusal);
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+
+    if (xml == nullptr)
+        return refused ("its XML cannot be read");
+
+    if (! xml->getTagName().equalsIgnoreCase ("Parameters"))
+        return refused ("it holds no lumenfold parameters");
+
+    return { std::move (xml), {} };
+}
+} // namespace lumenfold

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace lumenfold
+{
+/** How much of a saved state from outside the plug-in reads at all. The plug-in itself writes
+    about 500 bytes nested two levels deep; a state from a preset file, a project or another
+    program is refused beyond either bound before anything parses it. */
+struct SavedStateLimits
+{
+    /** Bytes of the plug-in's own state (the framework's binary XML form). */
+    static constexpr std::size_t maxBytes = 256 * 1024;
+
+    /** Levels of XML elements. The framework's reader recurses once per level; at this depth it
+        needs a few kilobytes of stack, also on the smallest threads hosts load states on. */
+    static constexpr int maxNesting = 32;
+};
+
+/** The root element of a saved state the plug-in takes, or, when it refuses the state, a short
+    reason in plain words (for a log, a message or a host's status). */
+struct SavedStateReading
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::String refusal;
+};
+
+/** Why XML text from outside (a settings file, say) is not safe to give to the framework's XML
+    reader, or an empty string when it is: more than maxBytes, not UTF-8, constructs the reader
+    does not survive, or nesting beyond SavedStateLimits::maxNesting. The text ends at its first
+    zero byte, as it does for the reader. */
+juce::String refusalOfXmlText (const void* text, std::size_t size, std::size_t maxBytes);
+
+/** Checks a saved state against the limits and the text rules the framework's XML reader needs,
+    then parses it: the framework's binary XML form with a root element named like the state
+    type ("Parameters", compared ignoring case). Uses no stack in proportion to its input. */
+SavedStateReading readSavedState (const void* data, std::size_t size);
+} // namespace lumenfold
