@@ -150,7 +150,8 @@ TEST (StandaloneWindow, StartsFromTheDefaultsWhenItsSavedSettingsAreRefused)
     using namespace lumenfold::test;
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "needs a display";
 
-    const auto nestedState = juce::MemoryBlock (darkHallNested (100'000).data(), darkHallNested (100'000).size()).toBase64Encoding();
+    const auto nested = darkHallNested (100'000);
+    const auto nestedState = juce::MemoryBlock (nested.data(), nested.size()).toBase64Encoding();
 
     struct Case { const char* name; std::string file; bool putAside; };
     const Case cases[] {
@@ -170,7 +171,8 @@ TEST (StandaloneWindow, StartsFromTheDefaultsWhenItsSavedSettingsAreRefused)
 
         BackgroundProgram app ("/bin/sh", { "-c", "HOME=\"$1\" exec \"$2\" 2>&1", "sh", home.get().getFullPathName(), LUMENFOLD_STANDALONE_APP },
                                home.get());
-        EXPECT_EQ (app.waitForExit (std::chrono::seconds (5)), -1) << name << ": the app did not keep running\n" << app.out();
+        app.waitForExit (std::chrono::seconds (5));
+        EXPECT_TRUE (app.stillRunning()) << name << ": the app did not keep running\n" << app.out();
 
         if (putAside)
         {

@@ -72,8 +72,12 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // The user's settings fall back on the common ones, which on Linux are the same file.
         auto* settings = appProperties.getUserSettings();
         dropUnreadableAudioSetup (*settings);
+
+        if (auto* common = appProperties.getCommonSettings (false))
+            dropUnreadableAudioSetup (*common);
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),

@@ -55,8 +55,11 @@ public:
     BackgroundProgram (const BackgroundProgram&) = delete;
     BackgroundProgram& operator= (const BackgroundProgram&) = delete;
 
-    /** The exit status, or -1 if the program is still running after the given time. */
+    /** The exit status, or -1 if the program is still running after the given time (or was
+        ended by a signal: stillRunning() tells them apart). */
     int waitForExit (std::chrono::seconds limit);
+
+    bool stillRunning() const { return child > 0 && ! finished; }
 
     std::string out() const { return withoutCarriageReturns (output.loadFileAsString().toStdString()); }
 
