@@ -298,11 +298,13 @@ TEST (SignalChain, DelayStageIsTheSameWhateverTheBlockSplit)
     EXPECT_TRUE (identical (whole, split));
 }
 
-TEST (SignalChain, AnyParameterChangeEmptiesTheEchoes)
+TEST (SignalChain, OnlyANewDelayLengthEmptiesTheEchoes)
 {
-    constexpr int blockSize = 64, period = 102;
+    constexpr int blockSize = 64;
 
-    auto render = [] (float delayAmount)
+    // Noise through the echoes, then a change, then more noise: what follows the change, with
+    // the echoes at full level and with them off.
+    auto render = [] (float delayAmount, const Settings& changes)
     {
         Engine engine (withValues ({ { "delayAmount", delayAmount }, { "decay", 0.9f } }, withValues (silentStages)));
         engine.prepare (48000.0, blockSize, 2);
@@ -310,25 +312,33 @@ TEST (SignalChain, AnyParameterChangeEmptiesTheEchoes)
         auto before = noise (2, 8 * blockSize, 3);
         processInBlocks (engine, before, blockSize);
 
-        // Unrelated to the delay, and still the lines are emptied.
-        change (engine, { { "reverbTone", 0.4f } });
+        change (engine, changes);
         auto after = noise (2, 4 * blockSize, 8);
         processInBlocks (engine, after, blockSize);
-        return std::pair { before, after };
+        return after;
     };
 
-    const auto [beforeWithEchoes, afterWithEchoes] = render (1.0f);
-    const auto [beforeDry, afterDry] = render (0.0f);
+    // The first sample after the change at which the echoes are heard.
+    auto firstEcho = [&] (const Settings& changes)
+    {
+        const auto withEchoes = render (1.0f, changes), dry = render (0.0f, changes);
 
-    EXPECT_FALSE (identical (beforeWithEchoes, beforeDry));
+        for (int i = 0; i < withEchoes.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                if (withEchoes.getSample (c, i) != dry.getSample (c, i))
+                    return i;
 
-    // For one echo period after the change the delay stage adds nothing at all...
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < period; ++i)
-            ASSERT_EQ (afterWithEchoes.getSample (c, i), afterDry.getSample (c, i)) << c << " " << i;
+        return -1;
+    };
 
-    // ...and then the echoes of the new input come in.
-    EXPECT_NE (afterWithEchoes.getSample (0, period + 5), afterDry.getSample (0, period + 5));
+    // A knob other than scatter, or a scatter that keeps the truncated length (100.5 samples
+    // is still 100): the echoes of what came before ring on from the first sample.
+    EXPECT_EQ (firstEcho ({ { "reverbTone", 0.4f } }), 0);
+    EXPECT_EQ (firstEcho ({ { "delayTone", 0.7f }, { "decay", 0.5f }, { "glitter", 0.3f } }), 0);
+    EXPECT_EQ (firstEcho ({ { "time", 0.0001f } }), 0);
+
+    // A new length empties the lines: the first echo is the new input's, one period later.
+    EXPECT_EQ (firstEcho ({ { "time", 0.01f } }), 150 + 2);
 }
 
 TEST (SignalChain, ZeroLengthBlockChangesNothing)

@@ -16,12 +16,17 @@ EchoStage::EchoStage (const EngineParameters& parameters)
 void EchoStage::prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters)
 {
     part.prepare (sampleRate, maximumBlockSize);
+    setLength (delaySamplesFor (parameters.time));   // preparing starts from empty lines
     setParameters (parameters);
 }
 
 void EchoStage::setParameters (const EngineParameters& parameters) noexcept
 {
-    setLength (delaySamplesFor (parameters.time));
+    // Only a new length empties the lines; any other change leaves the echoes ringing, with
+    // the new tone, amount and decay from this block on.
+    if (const auto length = delaySamplesFor (parameters.time); length != delaySamples)
+        setLength (length);
+
     part.setTone (parameters.delayTone);
     part.setGain (parameters.delayAmount * maximumGain);
     feedback = parameters.decay * feedbackScale;
@@ -29,7 +34,7 @@ void EchoStage::setParameters (const EngineParameters& parameters) noexcept
 
 void EchoStage::setLength (int newDelaySamples) noexcept
 {
-    // Resizing always empties both lines. The sweep keeps its phase: the counter stays below the
+    // Resizing empties both lines. The sweep keeps its phase: the counter stays below the
     // period by taking the remainder that the phase would be read from anyway.
     delaySamples = newDelaySamples;
     lineLeft.setMaximumDelayInSamples (delaySamples);

@@ -29,7 +29,8 @@ public:
 
     void prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters);
 
-    /** Any change empties the lines: they are set to the length of the (new) time. */
+    /** A change of the delay length (time) empties the lines; every other change leaves the
+        echoes in them ringing. */
     void setParameters (const EngineParameters& parameters) noexcept;
 
     /** The section's input, to be band-passed (the engine filters it alongside the shine

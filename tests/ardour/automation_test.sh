@@ -2,8 +2,9 @@
 # Automation in Ardour: the shimmer (the echoes' level) steps from 0 to 1 at one sample. Against
 # a render with the shimmer held at 0, nothing may differ before the step (no echo), the echoes
 # must be there after it, and the change must arrive at the step: to the sample with LV2, within
-# one of Ardour's blocks with VST3 (the framework applies a block's changes at its start). Any
-# change empties the echo lines, so the first echo is heard one echo period after the change.
+# one of Ardour's blocks with VST3 (the framework applies a block's changes at its start). A
+# change of the shimmer leaves the echo lines as they are: the echoes of the noise before the
+# step, which the lines held all along, are heard from the change on.
 #   automation_test.sh LV2|VST3 PLUGIN
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/ardour.sh"
@@ -13,7 +14,6 @@ step=72000           # 1.5 s into the two seconds of noise, on a beat at 120 bpm
 block=1024           # the dummy backend's period, the longest block Ardour hands over
 
 ardour_session create scatter=0.05 decay=0.5 > /dev/null
-echo_period=$((5000 * 5 / 100 + 100 + 2))   # scatter 0.05: 350 samples, plus the line's 2
 ardour_session automate "step=$step" > /dev/null
 export_session "$work/automated.wav"
 ardour_session fixed > /dev/null
@@ -63,7 +63,7 @@ PYTHON
 echo "the shimmer steps at sample $step; the renders differ from sample $first on, peak $level dBFS"
 [ "$offset" -eq 0 ] || echo "before the step, the automated render is the fixed one moved by $offset samples"
 [ "$first" -ge 0 ] || { echo "no echoes after the step"; exit 1; }
-change=$((first - echo_period))
+change=$first
 echo "so the plug-in took the change at sample $change"
 awk -v level="$level" 'BEGIN { exit ! (level > -40) }' || { echo "the echoes after the step are too quiet"; exit 1; }
 

@@ -136,9 +136,13 @@ void ReferenceEngine::setParameters (const EngineParameters& newParameters)
     generateLogFrequencies (t * 2000 + bandRangeStart, t * 4000 + bandRangeEnd, numBands, bandFrequencies);
     updateBandFilters();
 
-    delaySamples = (int) ((float) delayTimeScale * s + 100.0f);
-    setMaximumDelay (delayLineLeft, delaySamples);
-    setMaximumDelay (delayLineRight, delaySamples);
+    // Resizing the lines empties them, so they are resized only when the length changes.
+    if (const auto newDelaySamples = (int) ((float) delayTimeScale * s + 100.0f); newDelaySamples != delaySamples)
+    {
+        delaySamples = newDelaySamples;
+        setMaximumDelay (delayLineLeft, delaySamples);
+        setMaximumDelay (delayLineRight, delaySamples);
+    }
 
     *delayToneFilter.get<0>().state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (
         sampleRate, value ("delayTone") * delayToneRange + delayToneMin, 3.0f);

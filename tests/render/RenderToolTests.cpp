@@ -342,6 +342,85 @@ TEST_F (RenderTool, DoctoredOrDamagedPresetFilesAreRefusedInOneLine)
     }
 }
 
+TEST_F (RenderTool, ClippingIn24BitsIsReportedOnceAndFloatKeepsIt)
+{
+    writeWav (file ("loud.wav"), noise (2, 24000, 5, 0.5f), 48000.0, 24);
+    const juce::StringArray hot { "loud.wav", "--set", "shimmer=1", "--set", "decay=0.9", "--set", "scatter=0.1" };
+
+    auto floatArguments = hot;
+    floatArguments.addArray ({ "-o", "hot-float.wav", "--format", "float32", "--quiet" });
+    const auto asFloat = run (floatArguments);
+    ASSERT_EQ (asFloat.exitCode, 0) << asFloat.err;
+    EXPECT_EQ (asFloat.err, "") << "nothing is clipped in a float file";
+
+    // What the float render holds beyond full scale is what the 24-bit render reports.
+    const auto kept = readWav (file ("hot-float.wav")).samples;
+    int beyond = 0;
+    for (int c = 0; c < kept.getNumChannels(); ++c)
+        for (int n = 0; n < kept.getNumSamples(); ++n)
+            beyond += std::abs ((double) kept.getSample (c, n)) * 8388608.0 > 8388607.0 ? 1 : 0;
+    ASSERT_GT (beyond, 0) << "the settings are meant to overload";
+
+    auto intArguments = hot;
+    intArguments.addArray ({ "-o", "hot-int.wav", "--quiet" });
+    const auto asInt = run (intArguments);
+    ASSERT_EQ (asInt.exitCode, 0) << asInt.err;
+    const auto peak = juce::String (juce::Decibels::gainToDecibels (kept.getMagnitude (0, kept.getNumSamples())), 1);
+    EXPECT_EQ (asInt.err, "lumenfold-render: warning: " + std::to_string (beyond) + " samples went beyond full scale and were clipped in '"
+                          + file ("hot-int.wav").getFullPathName().toStdString() + "' (peak +" + peak.toStdString()
+                          + " dBFS); --format float32 keeps them\n");
+
+    // Within full scale, a 24-bit render says nothing.
+    writeWav (file ("soft.wav"), noise (2, 24000, 5, 0.2f), 48000.0, 24);
+    const auto quiet = run ({ "soft.wav", "-o", "quiet.wav", "--quiet" });
+    EXPECT_EQ (quiet.exitCode, 0);
+    EXPECT_EQ (quiet.err, "");
+}
+
+TEST_F (RenderTool, FloatFilesCarryTheStandardHeaderThatSoxReadsWithoutAWarning)
+{
+    writeWav (file ("in.wav"), noise (2, 4800, 5, 0.3f), 48000.0, 24);
+    const auto result = run ({ "in.wav", "-o", "out.wav", "--format", "float32", "--quiet" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    // An 18-byte format chunk for format 3 (float), then a fact chunk with the frame count.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file ("out.wav").loadFileAsData (bytes));
+    const auto* b = static_cast<const uint8_t*> (bytes.getData());
+    auto word = [b] (size_t at) { return (uint32_t) b[at] | (uint32_t) b[at + 1] << 8 | (uint32_t) b[at + 2] << 16 | (uint32_t) b[at + 3] << 24; };
+    ASSERT_GT (bytes.getSize(), 58u);
+    EXPECT_EQ (std::string ((const char*) b + 12, 4), "fmt ");
+    EXPECT_EQ (word (16), 18u);
+    EXPECT_EQ (b[20] | b[21] << 8, 3);
+    EXPECT_EQ (std::string ((const char*) b + 38, 4), "fact");
+    const auto frames = readWav (file ("out.wav")).samples.getNumSamples();
+    EXPECT_EQ (word (46), (uint32_t) frames);
+    EXPECT_EQ (word (4), bytes.getSize() - 8);
+
+    if (! juce::File ("/usr/bin/soxi").existsAsFile())
+        FAIL() << "needs soxi: install the Debian package sox";
+
+    const auto soxi = runProgram ("/usr/bin/soxi", { "-s", file ("out.wav").getFullPathName() }, folder);
+    EXPECT_EQ (soxi.exitCode, 0);
+    EXPECT_EQ (soxi.err, "") << "sox warns about the header";
+    EXPECT_EQ (std::stoi (soxi.out), frames);
+}
+
+TEST_F (RenderTool, ARunThatFailsLateLeavesNoneOfItsFiles)
+{
+    writeWav (file ("in.wav"), noise (2, 4800, 5, 0.3f), 48000.0, 24);
+    const auto before = folderContents();
+
+    // The state and the sound are made, then the editor cannot be drawn (no Xvfb on the path
+    // and a display that is not there).
+    const auto result = runProgram ("/usr/bin/env", { "PATH=/nonexistent", "DISPLAY=:4321", LUMENFOLD_RENDER_TOOL, "in.wav", "-o", "out.wav",
+                                                      "--save-state", "state.vstpreset", "--screenshot", "editor.png" }, folder);
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_EQ (result.out, "");
+    EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ (folderContents(), before) << "files left behind";
+}
+
 TEST_F (RenderTool, ListShowsEveryParameterWithValueAndText)
 {
     const auto result = run ({ "--list", "--set", "shine=0.8", "--set", "decay=0.33" });

@@ -1,5 +1,6 @@
 #include "AudioFiles.h"
 
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -51,25 +52,31 @@ bool writeRoundedInt24 (juce::AudioFormatWriter& writer, const juce::AudioBuffer
     return true;
 }
 
-template <typename WriteInto>
-bool writeThroughTemporary (const juce::File& file, juce::String& error, WriteInto&& writeInto)
+/** A float WAV as the standard has it for anything but PCM: an 18-byte format chunk (its
+    extension size zero) and a fact chunk with the number of frames, interleaved little-endian
+    32-bit floats. The framework writes a 16-byte format chunk, which readers warn about. */
+bool writeFloatWav (juce::FileOutputStream& out, const juce::AudioBuffer<float>& samples, double sampleRate)
 {
-    if (const auto problem = problemWritingTo (file); problem.isNotEmpty())
-    {
-        error = problem;
-        return false;
-    }
+    const auto channels = (juce::uint32) samples.getNumChannels();
+    const auto frames = (juce::uint32) samples.getNumSamples();
+    const auto dataBytes = frames * channels * 4;
+    const auto rate = (juce::uint32) juce::roundToInt (sampleRate);
 
-    // The temporary file sits in the target's folder, so the final move is a rename.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    auto chunk = [&out] (const char* id, juce::uint32 size) { return out.write (id, 4) && out.writeInt ((int) size); };
 
-    if (! writeInto (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot write '" + file.getFullPathName() + "'";
-        return false;
-    }
+    bool written = chunk ("RIFF", 4 + (8 + 18) + (8 + 4) + 8 + dataBytes) && out.write ("WAVE", 4)
+                && chunk ("fmt ", 18) && out.writeShort (3) && out.writeShort ((short) channels)
+                && out.writeInt ((int) rate) && out.writeInt ((int) (rate * channels * 4))
+                && out.writeShort ((short) (channels * 4)) && out.writeShort (32) && out.writeShort (0)
+                && chunk ("fact", 4) && out.writeInt ((int) frames)
+                && chunk ("data", dataBytes);
 
-    return true;
+    for (juce::uint32 n = 0; written && n < frames; ++n)
+        for (juce::uint32 c = 0; written && c < channels; ++c)
+            written = out.writeFloat (samples.getSample ((int) c, (int) n));
+
+    out.flush();
+    return written && out.getStatus().wasOk();
 }
 } // namespace
 
@@ -114,39 +121,92 @@ bool readWavFile (const juce::File& file, LoadedAudio& audio, juce::String& erro
     return true;
 }
 
-bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
-                   SampleFormat format, juce::String& error)
+bool StagedOutputs::stage (const juce::File& file, juce::String& error, const std::function<bool (const juce::File&)>& writeInto)
 {
-    return writeThroughTemporary (file, error, [&] (const juce::File& temporary)
+    if (const auto problem = problemWritingTo (file); problem.isNotEmpty())
+    {
+        error = problem;
+        return false;
+    }
+
+    // The temporary file sits in the target's folder, so moving it into place is a rename.
+    auto temporary = std::make_unique<juce::TemporaryFile> (file, juce::TemporaryFile::useHiddenFile);
+
+    if (! writeInto (temporary->getFile()))
+    {
+        error = "cannot write '" + file.getFullPathName() + "'";
+        return false;
+    }
+
+    staged.push_back (std::move (temporary));
+    return true;
+}
+
+bool StagedOutputs::stageWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
+                              SampleFormat format, juce::String& error)
+{
+    return stage (file, error, [&] (const juce::File& temporary)
     {
         auto stream = temporary.createOutputStream();
 
         if (stream == nullptr)
             return false;
 
+        if (format == SampleFormat::float32)
+            return writeFloatWav (*stream, samples, sampleRate);
+
         juce::WavAudioFormat wav;
-        const auto bits = format == SampleFormat::float32 ? 32 : 24;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), 24, {}, 0));
 
         if (writer == nullptr)
             return false;
 
         stream.release();   // the writer owns it now
-
-        if (format == SampleFormat::float32)
-            return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()) && writer->flush();
-
         return writeRoundedInt24 (*writer, samples) && writer->flush();
     });
 }
 
-bool writeFileSafely (const juce::File& file, const void* data, size_t size, juce::String& error)
+bool StagedOutputs::stageBytes (const juce::File& file, const void* data, size_t size, juce::String& error)
 {
-    return writeThroughTemporary (file, error, [&] (const juce::File& temporary)
+    return stage (file, error, [&] (const juce::File& temporary) { return temporary.replaceWithData (data, size); });
+}
+
+bool StagedOutputs::commit (juce::String& error)
+{
+    for (auto& temporary : staged)
     {
-        return temporary.replaceWithData (data, size);
-    });
+        if (! temporary->overwriteTargetFileWithTemporary())
+        {
+            error = "cannot write '" + temporary->getTargetFile().getFullPathName() + "'";
+            return false;
+        }
+    }
+
+    staged.clear();
+    return true;
+}
+
+ClippedSamples clippingOfInt24 (const juce::AudioBuffer<float>& samples)
+{
+    constexpr double steps = 8388608.0;   // as writeRoundedInt24() limits them
+    ClippedSamples clipped;
+
+    for (int c = 0; c < samples.getNumChannels(); ++c)
+    {
+        for (int n = 0; n < samples.getNumSamples(); ++n)
+        {
+            const auto x = samples.getSample (c, n);
+
+            if ((double) x * steps > steps - 1.0 || (double) x * steps < -steps)
+            {
+                ++clipped.count;
+                clipped.peak = std::max (clipped.peak, std::abs (x));
+            }
+        }
+    }
+
+    return clipped;
 }
 
 #if JUCE_WINDOWS

@@ -16,6 +16,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdarg>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +54,25 @@ juce::String checkFiles (const RenderOptions& options)
     return {};
 }
 
+/** printf into a line, whatever characters the paths in it hold. */
+juce::String printed (const char* format, ...)
+{
+    char line[4096];
+    va_list arguments;
+    va_start (arguments, format);
+    std::vsnprintf (line, sizeof (line), format, arguments);
+    va_end (arguments);
+    return juce::String::fromUTF8 (line);
+}
+
 struct Job
 {
     RenderOptions options;
     std::unique_ptr<HostedPlugin> plugin;
     LoadedAudio audio;
+    StagedOutputs outputs;     // moved into place only once everything is made
+    ClippedSamples clipped;
+    juce::StringArray report;  // what was made, said once it is all in place
 };
 
 juce::String configurePlugin (Job& job)
@@ -107,16 +123,19 @@ juce::String renderAudio (Job& job)
     progress.finish();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
-    if (! writeWavFile (options.output, rendered, rate, options.format, error))
+    if (! job.outputs.stageWav (options.output, rendered, rate, options.format, error))
         return error;
+
+    if (options.format != SampleFormat::float32)
+        job.clipped = clippingOfInt24 (rendered);
 
     if (! options.quiet)
     {
         const auto seconds = rendered.getNumSamples() / rate;
-        std::printf ("rendered %.2f s (%s, %g Hz, %stail %.2f s) in %.3f s, %.0fx real time: %s\n",
-                     seconds, channels == 1 ? "mono" : "stereo", rate,
-                     options.bypass ? "bypassed, " : "", tailSeconds, took.count(),
-                     seconds / juce::jmax (took.count(), 1.0e-9), options.output.getFullPathName().toRawUTF8());
+        job.report.add (printed ("rendered %.2f s (%s, %g Hz, %stail %.2f s) in %.3f s, %.0fx real time: %s",
+                                                 seconds, channels == 1 ? "mono" : "stereo", rate,
+                                                 options.bypass ? "bypassed, " : "", tailSeconds, took.count(),
+                                                 seconds / juce::jmax (took.count(), 1.0e-9), options.output.getFullPathName().toRawUTF8()));
     }
 
     return {};
@@ -133,12 +152,12 @@ juce::String saveScreenshot (Job& job)
     juce::MemoryOutputStream png;
 
     if (! juce::PNGImageFormat().writeImageToStream (image, png)
-        || ! writeFileSafely (job.options.screenshot, png.getData(), png.getDataSize(), error))
+        || ! job.outputs.stageBytes (job.options.screenshot, png.getData(), png.getDataSize(), error))
         return error.isNotEmpty() ? error : "cannot encode the editor's picture";
 
     if (! job.options.quiet)
-        std::printf ("editor (%dx%d): %s\n", image.getWidth(), image.getHeight(),
-                     job.options.screenshot.getFullPathName().toRawUTF8());
+        job.report.add (printed ("editor (%dx%d): %s", image.getWidth(), image.getHeight(),
+                                                 job.options.screenshot.getFullPathName().toRawUTF8()));
 
     return {};
 }
@@ -163,7 +182,7 @@ int run (Job& job)
     {
         const auto state = job.plugin->saveState();
 
-        if (state.isEmpty() || ! writeFileSafely (options.saveState, state.getData(), state.getSize(), error))
+        if (state.isEmpty() || ! job.outputs.stageBytes (options.saveState, state.getData(), state.getSize(), error))
             return fail (error.isNotEmpty() ? error : "the plug-in gave no state to save");
     }
 
@@ -174,6 +193,18 @@ int run (Job& job)
     if (options.screenshot != juce::File())
         if (error = saveScreenshot (job); error.isNotEmpty())
             return fail (error);
+
+    if (! job.outputs.commit (error))
+        return fail (error);
+
+    for (const auto& line : job.report)
+        std::printf ("%s\n", line.toRawUTF8());
+
+    if (job.clipped.count > 0)
+        std::fprintf (stderr, "lumenfold-render: warning: %d samples went beyond full scale and were clipped in '%s' "
+                              "(peak %+.1f dBFS); --format float32 keeps them\n",
+                      job.clipped.count, options.output.getFullPathName().toRawUTF8(),
+                      (double) juce::Decibels::gainToDecibels (job.clipped.peak));
 
     return EXIT_SUCCESS;
 }
