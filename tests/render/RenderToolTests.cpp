@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <iostream>
 
 namespace
 {
@@ -419,6 +420,123 @@ TEST_F (RenderTool, ARunThatFailsLateLeavesNoneOfItsFiles)
     EXPECT_EQ (result.out, "");
     EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_EQ (folderContents(), before) << "files left behind";
+}
+
+/** A drum pattern at 120 bpm, two bars of kick, snare and hats, drawn here so it is the same
+    everywhere. */
+juce::AudioBuffer<float> drumPattern (double rate)
+{
+    const auto eighth = (int) (rate * 0.25);
+    juce::AudioBuffer<float> drums (2, eighth * 16 + (int) rate / 2);
+    drums.clear();
+    juce::Random random (17);
+
+    for (int step = 0; step < 16; ++step)
+    {
+        const auto start = step * eighth;
+
+        for (int n = 0; n < eighth * 2 && start + n < drums.getNumSamples(); ++n)
+        {
+            const auto t = n / rate;
+            float left = 0.0f, right = 0.0f;
+
+            if (step % 4 == 0)   // kick: a falling sine
+            {
+                const auto kick = (float) (std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 * t + 60.0 * (1.0 - std::exp (-t * 30.0)) / 30.0))
+                                           * std::exp (-t * 9.0));
+                left += kick;
+                right += kick;
+            }
+
+            if (step % 4 == 2)   // snare: noise and a tone
+            {
+                const auto snare = (random.nextFloat() * 2.0f - 1.0f) * 0.6f * (float) std::exp (-t * 25.0)
+                                 + 0.4f * (float) (std::sin (2.0 * juce::MathConstants<double>::pi * 190.0 * t) * std::exp (-t * 20.0));
+                left += snare * 0.9f;
+                right += snare;
+            }
+
+            if (n < eighth)      // hats: short noise ticks, a little to the right
+            {
+                const auto hat = (random.nextFloat() * 2.0f - 1.0f) * 0.25f * (float) std::exp (-t * 120.0);
+                left += hat * 0.6f;
+                right += hat;
+            }
+
+            drums.addSample (0, start + n, left);
+            drums.addSample (1, start + n, right);
+        }
+    }
+
+    return drums;
+}
+
+double rmsOver (const juce::AudioBuffer<float>& buffer, int length)
+{
+    return rms (buffer, 0, std::min (length, buffer.getNumSamples()));
+}
+
+TEST_F (RenderTool, FactoryPresetsStayBelowFullScaleAndKeepTheLoudness)
+{
+    // Three inputs peaking at -6 dBFS: a noise burst, a drum pattern and the demo phrase.
+    constexpr double rate = 48000.0;
+    constexpr float peak = 0.5f;
+    auto normalised = [] (juce::AudioBuffer<float> audio)
+    {
+        audio.applyGain (peak / audio.getMagnitude (0, audio.getNumSamples()));
+        return audio;
+    };
+
+    ASSERT_EQ (run ({ "-o", "demo-dry.wav", "--bypass", "--format", "float32", "--quiet" }).exitCode, 0);
+
+    // Half a second of noise whose values fall as in nature (a sum of six uniform draws: about
+    // 12 dB between peak and RMS), then half a second of silence.
+    juce::AudioBuffer<float> burst (2, (int) rate);
+    burst.clear();
+    juce::Random random (23);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < (int) rate / 2; ++n)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < 6; ++k)
+                sum += random.nextFloat() - 0.5f;
+            burst.setSample (c, n, sum);
+        }
+
+    const std::pair<const char*, juce::AudioBuffer<float>> inputs[] {
+        { "noise burst", normalised (burst) },
+        { "drum pattern", normalised (drumPattern (rate)) },
+        { "demo phrase", normalised (readWav (file ("demo-dry.wav")).samples) },
+    };
+
+    juce::String error;
+    const auto presets = lumenfold::presets::readFactoryPresets (juce::File (LUMENFOLD_PRESET_TABLE), error);
+    ASSERT_GE (presets.size(), 12u) << error;
+    std::string table;
+
+    for (const auto& preset : presets)
+    {
+        table += preset.name.paddedRight (' ', 14).toStdString();
+
+        for (const auto& [name, input] : inputs)
+        {
+            writeWav (file ("input.wav"), input, rate, 32);
+            const auto result = run ({ "input.wav", "-o", "out.wav", "--preset", preset.name, "--format", "float32", "--quiet" });
+            ASSERT_EQ (result.exitCode, 0) << result.err;
+            const auto out = readWav (file ("out.wav")).samples;
+
+            const auto outPeak = decibels (out.getMagnitude (0, out.getNumSamples()));
+            const auto loudnessChange = decibels (rmsOver (out, input.getNumSamples())) - decibels (rmsOver (input, input.getNumSamples()));
+            table += juce::String::formatted ("  %+5.1f dBFS %+5.1f dB", outPeak, loudnessChange).toStdString();
+
+            EXPECT_LE (outPeak, 0.0) << preset.name << " on the " << name;
+            EXPECT_LE (std::abs (loudnessChange), 3.0) << preset.name << " on the " << name;
+        }
+
+        table += "\n";
+    }
+
+    std::cout << "preset          noise burst: peak, loudness   drum pattern            demo phrase\n" << table;
 }
 
 TEST_F (RenderTool, ListShowsEveryParameterWithValueAndText)
