@@ -209,6 +209,61 @@ TEST (Lv2State, ARefusedStateIsAnsweredAsSuchAndThePortsKeepTheirSay)
     EXPECT_NEAR (stateValue (host, "reverbAmount"), 0.9f, 1.0e-6f);
 }
 
+TEST (Lv2Host, StartsWhateverWayTheHostTellsItsLongestBlockAndCutsLongerOnes)
+{
+    using lumenfold::test::BlockLengthOffer;
+
+    // 20,000 samples in one block: more than the plug-in prepares for when it is told nothing.
+    constexpr int length = 20000;
+
+    auto render = [] (BlockLengthOffer offer)
+    {
+        Lv2TestHost host (LUMENFOLD_LV2_BUNDLE, length, 48000.0, offer);
+        std::vector<float> out;
+
+        if (! host.isValid())
+            return out;
+
+        // Every stage but the shine, whose pattern follows the block boundaries by design.
+        turnEveryStageOn (host);
+        host.parameter (Lv2TestHost::indexOf ("glitter")) = 0.0f;
+        std::mt19937 random (3);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+        for (int block = 0; block < 2; ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    host.input (c)[i] = block == 0 ? noise (random) : 0.0f;
+
+            host.run (length);
+
+            for (int c = 0; c < 2; ++c)
+                out.insert (out.end(), host.output (c), host.output (c) + length);
+        }
+
+        return out;
+    };
+
+    const auto told = render (BlockLengthOffer::int32);
+    ASSERT_FALSE (told.empty());
+
+    const std::pair<const char*, BlockLengthOffer> offers[] {
+        { "an 8-byte atom:Int (Audacity)", BlockLengthOffer::int64 },
+        { "an atom:Long", BlockLengthOffer::long64 },
+        { "an atom:Double", BlockLengthOffer::float64 },
+        { "no maximum (longer blocks cut into pieces)", BlockLengthOffer::noOption },
+        { "no bounded-block feature (longer blocks cut into pieces)", BlockLengthOffer::notBounded },
+    };
+
+    for (const auto& [name, offer] : offers)
+    {
+        const auto heard = render (offer);
+        ASSERT_EQ (heard.size(), told.size()) << name << ": the plug-in did not start";
+        EXPECT_TRUE (heard == told) << name << ": does not sound as with a 4-byte maximum";
+    }
+}
+
 TEST (Concurrency, Lv2AudioThreadRunsWhileAnotherThreadSavesStates)
 {
     // The audio thread owns the ports and runs blocks, moving every parameter's port now and

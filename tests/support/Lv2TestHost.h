@@ -38,6 +38,11 @@ struct Lv2UridMap
     LV2_URID operator() (const std::string& uri) { return map (this, uri.c_str()); }
 };
 
+/** How a host tells the plug-in its longest block: as a 4-byte atom:Int (what most hosts do),
+    an 8-byte atom:Int (Audacity 3.2: a size_t), an atom:Long or an atom:Double; or not at all,
+    without the option, or without the bounded-block-length feature. */
+enum class BlockLengthOffer { int32, int64, long64, float64, noOption, notBounded };
+
 class Lv2TestHost
 {
 public:
@@ -47,8 +52,9 @@ public:
                                                                           "delayAmount", "delayTone", "reverbAmount", "reverbTone", "decay" };
     static constexpr std::array<float, numParameters> defaults { 0.5f, 0.25f, 0, 0, 0, 0, 0, 0, 0, 0.25f };
 
-    explicit Lv2TestHost (const std::string& bundleFolder, int maxBlockToUse = 256, double sampleRate = 48000.0)
-        : bundle (bundleFolder + "/"), maxBlock (maxBlockToUse)
+    explicit Lv2TestHost (const std::string& bundleFolder, int maxBlockToUse = 256, double sampleRate = 48000.0,
+                          BlockLengthOffer offer = BlockLengthOffer::int32)
+        : bundle (bundleFolder + "/"), maxBlock (maxBlockToUse), maxBlock64 (maxBlockToUse), maxBlockDouble (maxBlockToUse)
     {
         module = dlopen ((bundle + "liblumenfold.so").c_str(), RTLD_NOW | RTLD_LOCAL);
 
@@ -62,10 +68,27 @@ public:
             return;
 
         const auto intType = uridMap (LV2_ATOM__Int);
-        options = { { { LV2_OPTIONS_INSTANCE, 0, uridMap (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
+        const auto blockLength = [&]() -> LV2_Options_Option
+        {
+            const auto key = uridMap (LV2_BUF_SIZE__maxBlockLength);
+
+            switch (offer)
+            {
+                case BlockLengthOffer::int64:    return { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int64_t), intType, &maxBlock64 };
+                case BlockLengthOffer::long64:   return { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int64_t), uridMap (LV2_ATOM__Long), &maxBlock64 };
+                case BlockLengthOffer::float64:  return { LV2_OPTIONS_INSTANCE, 0, key, sizeof (double), uridMap (LV2_ATOM__Double), &maxBlockDouble };
+                case BlockLengthOffer::noOption: return { LV2_OPTIONS_INSTANCE, 0, uridMap (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock };
+                default:                         return { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int32_t), intType, &maxBlock };
+            }
+        }();
+        options = { { blockLength,
                       { LV2_OPTIONS_INSTANCE, 0, uridMap (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize },
                       { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } } };
         optionsFeature = { LV2_OPTIONS__options, options.data() };
+
+        if (offer == BlockLengthOffer::notBounded)
+            features[2] = nullptr;
+
         instance = plugin->instantiate (plugin, sampleRate, bundle.c_str(), features.data());
 
         if (instance == nullptr)
@@ -242,7 +265,9 @@ private:
     }
 
     void* module = nullptr;
-    int32_t maxBlock, sequenceSize = 65536;
+    int32_t maxBlock, minBlock = 1, sequenceSize = 65536;
+    int64_t maxBlock64;
+    double maxBlockDouble;
     std::array<LV2_Options_Option, 3> options {};
     const LV2_State_Interface* state = nullptr;
     std::array<std::vector<float>, 4> audio;
