@@ -298,16 +298,16 @@ using namespace lumenfold::test;
 
 TEST (SavedStateFromOutside, DoctoredStatesAreRefusedWholeOnASmallStack)
 {
-    for (const auto& [name, bytes] : hostileStates())
+    for (const auto& state : hostileStates())
     {
         OrvanelAudioProcessor processor;
         setValue (processor, "tone", 0.4f);
         const auto before = save (processor);
         juce::String refusal;
 
-        ASSERT_TRUE (onSmallStack ([&] { refusal = processor.restoreState (bytes.data(), bytes.size()); })) << name;
-        EXPECT_TRUE (refusal.isNotEmpty()) << name;
-        EXPECT_EQ (save (processor), before) << name;
+        ASSERT_TRUE (onSmallStack ([&] { refusal = processor.restoreState (state.bytes.data(), state.bytes.size()); })) << state.name;
+        EXPECT_TRUE (refusal.isNotEmpty()) << state.name;
+        EXPECT_EQ (save (processor), before) << state.name;
     }
 }
 
