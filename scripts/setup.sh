@@ -17,8 +17,8 @@ packages=(
     googletest libgtest-dev lilv-utils jalv jackd2 xvfb xauth imagemagick clang libclang-rt-14-dev libbenchmark-dev
     # the Windows build's tests: Wine, a mouse driver for the virtual display, a PE reader
     wine wine64 xdotool binutils-mingw-w64-x86-64
-    # Ardour as a host, sox and Python to measure its renders; the package's checker
-    ardour sox python3 lintian
+    # Ardour and Audacity as hosts, sox and Python to measure their renders; the package's checker
+    ardour audacity sox python3 lintian
 )
 
 "$root/scripts/install-packages.sh" "${packages[@]}"
