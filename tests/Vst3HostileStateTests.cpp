@@ -30,7 +30,8 @@ public:
     {
         const auto available = std::min<size_t> (bytes.size() - position, failAt > position ? failAt - position : 0);
         const auto n = std::min<size_t> ((size_t) std::max (numBytes, 0), available);
-        std::memcpy (buffer, bytes.data() + position, n);
+        if (n > 0)
+            std::memcpy (buffer, bytes.data() + position, n);
         position += n;
 
         if (numBytesRead != nullptr)

@@ -279,7 +279,7 @@ TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
         { { "in.wav", "-o", "in.wav" },                                "refusing to overwrite the input" },
         { { "in.wav", "-o", "link.wav" },                              "refusing to overwrite the input" },
         { { "in.wav", "-o", "out.wav", "--save-state", "in.wav" },     "refusing to overwrite the input" },
-        { { "in.wav", "-o", "out.wav", "--load-state", "broken.vstpreset" }, "was refused: it is not a lumenfold .vstpreset" },
+        { { "in.wav", "-o", "out.wav", "--load-state", "broken.vstpreset" }, "was refused: it is not a" },
         { { "in.wav", "-o", "missing-folder/out.wav" },                "no folder" },
         { { "in.wav", "-o", "out.wav", "--block", "0" },               "--block" },
         { { "in.wav", "-o", "out.wav", "--bogus" },                    "unknown option" },

@@ -1,6 +1,8 @@
 #include "HostedPlugin.h"
 #include "BuildTree.h"
 
+#include <cstring>
+
 namespace lumenfold::render
 {
 namespace
@@ -155,6 +157,45 @@ juce::String HostedPlugin::describeParameters() const
     return table;
 }
 
+namespace
+{
+/** Whether a .vstpreset's header and chunk list lie inside the file: "VST3", a version, the class
+    ID (32 characters), the list's offset; at that offset "List", a count and per chunk an ID, an
+    offset and a size (little-endian). The framework's preset reader trusts the offsets and sizes,
+    and reads outside its buffer where they point outside the file. */
+bool chunkListLiesInside (const juce::MemoryBlock& preset)
+{
+    constexpr juce::int64 headerSize = 4 + 4 + 32 + 8, entrySize = 4 + 8 + 8;
+    const auto* bytes = static_cast<const juce::uint8*> (preset.getData());
+    const auto size = (juce::int64) preset.getSize();
+
+    if (size < headerSize || std::memcmp (bytes, "VST3", 4) != 0)
+        return false;
+
+    const auto listOffset = (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + 40);
+
+    if (listOffset < headerSize || listOffset > size - 8 || std::memcmp (bytes + listOffset, "List", 4) != 0)
+        return false;
+
+    const auto count = (juce::int64) (juce::int32) juce::ByteOrder::littleEndianInt (bytes + listOffset + 4);
+
+    if (count < 1 || count > (size - listOffset - 8) / entrySize)
+        return false;
+
+    for (juce::int64 i = 0; i < count; ++i)
+    {
+        const auto* entry = bytes + listOffset + 8 + i * entrySize;
+        const auto offset = (juce::int64) juce::ByteOrder::littleEndianInt64 (entry + 4);
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt64 (entry + 12);
+
+        if (offset < headerSize || length < 0 || offset > listOffset || length > listOffset - offset)
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
 bool HostedPlugin::loadState (const juce::File& presetFile, juce::String& error)
 {
     // A lumenfold preset is a few hundred bytes; the plug-in takes states of up to 256 KiB, so
@@ -173,6 +214,12 @@ bool HostedPlugin::loadState (const juce::File& presetFile, juce::String& error)
     if (! presetFile.existsAsFile() || ! presetFile.loadFileAsData (preset))
     {
         error = "cannot read the state file '" + presetFile.getFullPathName() + "'";
+        return false;
+    }
+
+    if (! chunkListLiesInside (preset))
+    {
+        error = "'" + presetFile.getFullPathName() + "' was refused: it is not a .vstpreset file, or its chunk list is damaged";
         return false;
     }
 
