@@ -41,10 +41,17 @@ void OrvanelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     parametersChanged.store (false, std::memory_order_release);
     engine.setParameters (parameters.current());
     engine.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
+    engine.clearMemory();
+    memoryToClear.store (false, std::memory_order_release);
     preparedSampleRate.store (sampleRate);
 }
 
 void OrvanelAudioProcessor::releaseResources() {}
+
+void OrvanelAudioProcessor::reset()
+{
+    memoryToClear.store (true, std::memory_order_release);
+}
 
 void OrvanelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -58,6 +65,9 @@ void OrvanelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (! engine.isPrepared())
         return;
+
+    if (memoryToClear.exchange (false, std::memory_order_acq_rel))
+        engine.clearMemory();
 
     if (parametersChanged.exchange (false, std::memory_order_acq_rel))
         engine.setParameters (parameters.current());

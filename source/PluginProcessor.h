@@ -22,6 +22,10 @@ public:
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+
+    /** A host's reset (a stop, a jump on the timeline): echoes and reverb from before are
+        dropped, by the audio thread at the start of its next block. */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -69,6 +73,7 @@ public:
 private:
     lumenfold::Engine engine { parameters.current() };
     std::atomic<bool> parametersChanged { false };
+    std::atomic<bool> memoryToClear { false };
     std::atomic<double> preparedSampleRate { 0.0 };
     lumenfold::ChangeMessageRelay changeMessages { *this };
 

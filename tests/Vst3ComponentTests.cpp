@@ -512,3 +512,36 @@ TEST_F (Vst3Component, AStateRestoredBeforePreparationSoundsAsTheSameValuesSetAf
     ASSERT_FALSE (fromState.empty());
     EXPECT_EQ (fromState, fromValues);
 }
+
+TEST_F (Vst3Component, AHostsStopEmptiesEchoesAndReverb)
+{
+    // Noise through echoes at full feedback and a long reverb, then the host stops and starts
+    // processing again (a stop, or a jump on the timeline): what follows is silence.
+    ASSERT_TRUE (instance->startProcessing (48000.0, 256));
+    const std::vector<std::pair<Steinberg::Vst::ParamID, double>> loud {
+        { hashedParameterId ("delayAmount"), 1.0 }, { hashedParameterId ("time"), 0.2 },
+        { hashedParameterId ("reverbAmount"), 1.0 }, { hashedParameterId ("decay"), 1.0 } };
+    ASSERT_FALSE (render (*instance, noiseSignal (256 * 8, 9), 256, loud).empty());
+
+    auto silenceAfter = [this] (bool stopFirst)
+    {
+        if (stopFirst)
+        {
+            instance->processor->setProcessing (false);
+            instance->processor->setProcessing (true);
+        }
+
+        const Signal silence (2, std::vector<float> (256 * 4, 0.0f));
+        return render (*instance, silence, 256, {});
+    };
+
+    const auto ringing = silenceAfter (false);
+    ASSERT_FALSE (ringing.empty());
+    EXPECT_TRUE (std::any_of (ringing[0].begin(), ringing[0].end(), [] (float x) { return x != 0.0f; })) << "the tail rings on without a stop";
+
+    const auto afterStop = silenceAfter (true);
+    ASSERT_FALSE (afterStop.empty());
+
+    for (const auto& channel : afterStop)
+        EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return x == 0.0f; }));
+}

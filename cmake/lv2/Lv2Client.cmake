@@ -9,8 +9,11 @@ set(_lumenfold_lv2_client "${_lumenfold_client_modules}/juce_audio_plugin_client
 set(_lumenfold_lv2_copy_root "${CMAKE_BINARY_DIR}/lv2-client")
 set(_lumenfold_lv2_copy "${_lumenfold_lv2_copy_root}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp")
 
-file(GLOB _lumenfold_lv2_patches "${CMAKE_CURRENT_LIST_DIR}/*.patch")
-list(SORT _lumenfold_lv2_patches)
+# In the order they build on each other.
+set(_lumenfold_lv2_patches)
+foreach(_name control-ports state-refusal unbounded-blocks host-events)
+    list(APPEND _lumenfold_lv2_patches "${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-lv2-${_name}.patch")
+endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_lumenfold_lv2_patches})
 
 # Patched in a scratch folder; the copy the module compiles is only rewritten when it changes.

@@ -76,6 +76,15 @@ void Engine::reset() noexcept
     rest = Rest::busy;
 }
 
+void Engine::clearMemory() noexcept
+{
+    bands.reset();
+    shine.reset();
+    echo.clearState();
+    shadow.reset();
+    rest = Rest::busy;
+}
+
 void Engine::process (float* left, float* right, int numSamples) noexcept
 {
     if (! isPrepared())

@@ -38,6 +38,10 @@ public:
     /** Empties every stage and restarts the echo sweep, as if freshly prepared. */
     void reset() noexcept;
 
+    /** Empties every stage's memory (filters, echo lines, reverb) for a host's reset; the echo
+        sweep counts on, as it does through preparation. */
+    void clearMemory() noexcept;
+
     /** How long the echoes and the reverb take, at their loudest, to fall below -90 dB after the
         input stops: hosts keep rendering that long after the last note. */
     static double tailLengthSeconds (const EngineParameters& parameters, double sampleRate) noexcept;

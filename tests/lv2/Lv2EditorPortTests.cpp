@@ -63,51 +63,89 @@ struct Written
     float value;
 };
 
+/** The plug-in run in the test's host, with its editor open in an X window of the test's (on the
+    virtual display), reaching the plug-in through instance-access; what the editor writes to
+    the ports is caught in `written`. */
+struct OpenEditor
+{
+    OpenEditor()
+    {
+        if (! host.isValid())
+            return;
+
+        const auto uiDescriptor = reinterpret_cast<LV2UI_DescriptorFunction> (host.symbol ("lv2ui_descriptor"));
+        ui = uiDescriptor != nullptr ? uiDescriptor (0) : nullptr;
+        display = XOpenDisplay (nullptr);
+
+        if (ui == nullptr || display == nullptr)
+            return;
+
+        // As hosts' toolkits do, X errors are noted rather than ending the program: on a display
+        // without a window manager, the editor's window asks for properties no manager defines.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 900, 0, 0, 0);
+        XMapWindow (display, window);
+        XFlush (display);
+
+        const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+        {
+            if (protocol == 0 && size == sizeof (float))
+                static_cast<std::vector<Written>*> (controller)->push_back ({ port, *static_cast<const float*> (buffer) });
+        };
+
+        parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (window) };
+        instanceFeature = { LV2_INSTANCE_ACCESS_URI, host.instance };
+        const LV2_Feature* uiFeatures[] { &host.mapFeature, &parentFeature, &instanceFeature, &host.optionsFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        editor = ui->instantiate (ui, Lv2TestHost::pluginUri, bundle.c_str(), write, &written, &widget, uiFeatures);
+        idleInterface = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data != nullptr ? ui->extension_data (LV2_UI__idleInterface) : nullptr);
+        idle();
+        written.clear();
+    }
+
+    ~OpenEditor()
+    {
+        if (editor != nullptr)
+            ui->cleanup (editor);
+
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    }
+
+    bool isOpen() const { return editor != nullptr; }
+
+    /** Lets the editor's thread do what it has been asked (the host's idle calls). */
+    void idle()
+    {
+        for (int i = 0; i < 10; ++i)
+            if (idleInterface != nullptr)
+                idleInterface->idle (editor);
+    }
+
+    const std::string bundle = LUMENFOLD_LV2_BUNDLE "/";
+    Lv2TestHost host { LUMENFOLD_LV2_BUNDLE };
+    const LV2UI_Descriptor* ui = nullptr;
+    Display* display = nullptr;
+    Window window {};
+    LV2_Feature parentFeature {}, instanceFeature {};
+    LV2UI_Handle editor = nullptr;
+    const LV2UI_Idle_Interface* idleInterface = nullptr;
+    std::vector<Written> written;
+};
+
 TEST (Lv2Editor, ChangesOnItsThreadAreWrittenToTheParameterPorts)
 {
-    const std::string bundle = LUMENFOLD_LV2_BUNDLE "/";
-    const Preset preset (readFile (bundle + "presets/" + LUMENFOLD_LV2_PRESET + ".ttl"));
+    OpenEditor session;
+    auto& host = session.host;
+    auto& written = session.written;
+    const Preset preset (readFile (session.bundle + "presets/" + LUMENFOLD_LV2_PRESET + ".ttl"));
     ASSERT_FALSE (preset.state.empty());
     ASSERT_EQ (preset.values.size(), (size_t) Lv2TestHost::numParameters);
-
-    Lv2TestHost host (LUMENFOLD_LV2_BUNDLE);
-    ASSERT_TRUE (host.isValid());
+    ASSERT_TRUE (session.isOpen()) << "no editor (needs an X display)";
     host.run (256);
-
-    const auto uiDescriptor = reinterpret_cast<LV2UI_DescriptorFunction> (host.symbol ("lv2ui_descriptor"));
-    ASSERT_NE (uiDescriptor, nullptr);
-    const auto* ui = uiDescriptor (0);
-
-    // The editor, in a window of ours, reaching the plug-in through instance-access.
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr) << "needs an X display";
-
-    // As hosts' toolkits do, X errors are noted rather than ending the program: on a display
-    // without a window manager, the editor's window asks for properties no manager defines.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 900, 0, 0, 0);
-    XMapWindow (display, window);
-    XFlush (display);
-
-    std::vector<Written> written;
-    const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
-    {
-        if (protocol == 0 && size == sizeof (float))
-            static_cast<std::vector<Written>*> (controller)->push_back ({ port, *static_cast<const float*> (buffer) });
-    };
-
-    LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (window) };
-    LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, host.instance };
-    const LV2_Feature* uiFeatures[] { &host.mapFeature, &parentFeature, &instanceFeature, &host.optionsFeature, nullptr };
-    LV2UI_Widget widget = nullptr;
-    auto* editor = ui->instantiate (ui, Lv2TestHost::pluginUri, bundle.c_str(), write, &written, &widget, uiFeatures);
-    ASSERT_NE (editor, nullptr);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data != nullptr ? ui->extension_data (LV2_UI__idleInterface) : nullptr);
-
-    for (int i = 0; i < 10; ++i)
-        if (idle != nullptr)
-            idle->idle (editor);
-
     written.clear();
 
     // The preset's state, restored on this thread (the editor's), as a host's preset menu does.
@@ -149,9 +187,35 @@ TEST (Lv2Editor, ChangesOnItsThreadAreWrittenToTheParameterPorts)
     written.clear();
     host.run (256);
     EXPECT_TRUE (written.empty());
+}
 
-    ui->cleanup (editor);
-    XDestroyWindow (display, window);
-    XCloseDisplay (display);
+TEST (Lv2Editor, ShowsWhatTheHostSetsWhileAudioIsStopped)
+{
+    // The host sets the shine in its own view while the plug-in is not being run: the port
+    // changes and the host tells the editor (port_event). The editor must follow it, without
+    // writing it back.
+    OpenEditor session;
+    ASSERT_TRUE (session.isOpen()) << "no editor (needs an X display)";
+    const auto port = (uint32_t) (Lv2TestHost::firstParameterPort + Lv2TestHost::indexOf ("glitter"));
+
+    for (const float value : { 0.75f, 0.2f })
+    {
+        session.host.parameter (Lv2TestHost::indexOf ("glitter")) = value;
+        session.ui->port_event (session.editor, port, sizeof (float), 0, &value);
+        session.idle();
+
+        const auto state = session.host.saveState();
+        ASSERT_TRUE (state.has_value());
+        EXPECT_NEAR (Lv2TestHost::valueInState (*state, "glitter").value_or (-1.0f), value, 1.0e-6f);
+        EXPECT_TRUE (session.written.empty()) << "the editor echoed the host's own value";
+    }
+
+    // Values that are not for a parameter, or not a value, change nothing.
+    const float notANumber = std::nanf ("");
+    session.ui->port_event (session.editor, port, sizeof (float), 0, &notANumber);
+    session.ui->port_event (session.editor, 0, sizeof (float), 0, &notANumber);
+    session.ui->port_event (session.editor, port, 2, 0, &notANumber);
+    session.idle();
+    EXPECT_NEAR (Lv2TestHost::valueInState (session.host.saveState().value_or (""), "glitter").value_or (-1.0f), 0.2f, 1.0e-6f);
 }
 } // namespace

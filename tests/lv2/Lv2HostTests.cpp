@@ -264,6 +264,29 @@ TEST (Lv2Host, StartsWhateverWayTheHostTellsItsLongestBlockAndCutsLongerOnes)
     }
 }
 
+TEST (Lv2Host, DeactivatingAndActivatingEmptiesEchoesAndReverb)
+{
+    Lv2TestHost host (LUMENFOLD_LV2_BUNDLE);
+    ASSERT_TRUE (host.isValid());
+    turnEveryStageOn (host);
+    Lv2Block block (host);
+
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE (block.run());
+
+    ASSERT_TRUE (block.run (0.0f));
+    EXPECT_GT (block.level, 0.0f) << "the tail rings on without a reset";
+
+    host.plugin->deactivate (host.instance);
+    host.plugin->activate (host.instance);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE (block.run (0.0f));
+        EXPECT_EQ (block.level, 0.0f) << "block " << i << " after the reset";
+    }
+}
+
 TEST (Concurrency, Lv2AudioThreadRunsWhileAnotherThreadSavesStates)
 {
     // The audio thread owns the ports and runs blocks, moving every parameter's port now and
