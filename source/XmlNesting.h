@@ -176,6 +176,17 @@ private:
         return true;
     }
 
+    /** One character of text or of a quoted value, or an entity whole; false for an entity the
+        reader could read past its end. */
+    bool stepOverCharacter() noexcept
+    {
+        if (text[at] == '&')
+            return skipEntity();
+
+        ++at;
+        return true;
+    }
+
     /** A quoted attribute value, from its opening quote. */
     Step skipQuoted() noexcept
     {
@@ -191,15 +202,8 @@ private:
                 return Step::goOn;
             }
 
-            if (c == '&')
-            {
-                if (! skipEntity())
-                    return Step::refuse;
-
-                continue;
-            }
-
-            ++at;
+            if (! stepOverCharacter())
+                return Step::refuse;
         }
 
         return Step::stop;
@@ -298,15 +302,8 @@ private:
                 continue;
             }
 
-            if (c == '&')
-            {
-                if (! skipEntity())
-                    return Step::refuse;
-
-                continue;
-            }
-
-            ++at;
+            if (! stepOverCharacter())
+                return Step::refuse;
         }
 
         return Step::stop;

@@ -69,11 +69,8 @@ void Engine::setParameters (const EngineParameters& newParameters) noexcept
 
 void Engine::reset() noexcept
 {
-    bands.reset();
-    shine.reset();
-    echo.reset();
-    shadow.reset();
-    rest = Rest::busy;
+    clearMemory();
+    echo.reset();   // and the sweep starts again
 }
 
 void Engine::clearMemory() noexcept
