@@ -14,7 +14,7 @@ OrvanelAudioProcessor::OrvanelAudioProcessor (juce::AudioProcessorValueTreeState
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (layout),
-      valueTreeState (*this, nullptr, "Parameters", std::move (layout))
+      valueTreeState (*this, nullptr, lumenfold::stateType, std::move (layout))
 {
     for (const auto& parameter : lumenfold::parameterTable)
         valueTreeState.addParameterListener (parameter.id, this);
@@ -41,8 +41,7 @@ void OrvanelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     parametersChanged.store (false, std::memory_order_release);
     engine.setParameters (parameters.current());
     engine.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
-    engine.clearMemory();
-    memoryToClear.store (false, std::memory_order_release);
+    memoryToClear.store (false, std::memory_order_release);   // preparation empties it anyway
     preparedSampleRate.store (sampleRate);
 }
 

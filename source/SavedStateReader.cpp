@@ -1,4 +1,5 @@
 #include "SavedStateReader.h"
+#include "Parameters.h"
 #include "SavedStateText.h"
 #include "XmlNesting.h"
 
@@ -29,13 +30,6 @@ savedtext::Text upToTheFirstZero (savedtext::Text text) noexcept
     }
 
     return text;
-}
-
-/** The text as the framework's getXmlFromBinary() finds it: after the header, as long as the
-    header says but no longer than the data, and up to its first zero byte. */
-savedtext::Text textOf (const std::uint8_t* bytes, std::size_t size, std::int32_t declared) noexcept
-{
-    return upToTheFirstZero ({ bytes + 8, std::min ((std::size_t) declared, size - 8) });
 }
 } // namespace
 
@@ -78,9 +72,11 @@ SavedStateReading readSavedState (const void* data, std::size_t size)
     if (size <= 8 || juce::ByteOrder::littleEndianInt (bytes) != xmlMagic || declared <= 0)
         return refused ("it is not a lumenfold state");
 
-    const auto text = textOf (bytes, size, declared);
+    // The text as the framework's getXmlFromBinary() finds it: after the header, as long as the
+    // header says but no longer than the data (and up to its first zero byte).
+    const auto textLength = std::min ((std::size_t) declared, size - 8);
 
-    if (const auto refusal = refusalOfXmlText (text.bytes, text.length, SavedStateLimits::maxBytes); refusal.isNotEmpty())
+    if (const auto refusal = refusalOfXmlText (bytes + 8, textLength, SavedStateLimits::maxBytes); refusal.isNotEmpty())
         return refused (refusal);
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
@@ -88,7 +84,7 @@ SavedStateReading readSavedState (const void* data, std::size_t size)
     if (xml == nullptr)
         return refused ("its XML cannot be read");
 
-    if (! xml->getTagName().equalsIgnoreCase ("Parameters"))
+    if (! xml->getTagName().equalsIgnoreCase (stateType))
         return refused ("it holds no lumenfold parameters");
 
     return { std::move (xml), {} };

@@ -36,6 +36,6 @@ juce::String refusalOfXmlText (const void* text, std::size_t size, std::size_t m
 
 /** Checks a saved state against the limits and the text rules the framework's XML reader needs,
     then parses it: the framework's binary XML form with a root element named like the state
-    type ("Parameters", compared ignoring case). Uses no stack in proportion to its input. */
+    type (stateType, compared ignoring case). Uses no stack in proportion to its input. */
 SavedStateReading readSavedState (const void* data, std::size_t size);
 } // namespace lumenfold

@@ -16,8 +16,8 @@ EchoStage::EchoStage (const EngineParameters& parameters)
 void EchoStage::prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters)
 {
     part.prepare (sampleRate, maximumBlockSize);
-    setLength (delaySamplesFor (parameters.time));   // preparing starts from empty lines
     setParameters (parameters);
+    clearState();   // preparing starts from empty lines, whether or not the length changed
 }
 
 void EchoStage::setParameters (const EngineParameters& parameters) noexcept

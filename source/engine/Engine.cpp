@@ -51,6 +51,7 @@ void Engine::prepare (double newSampleRate, int newMaximumBlockSize, int newNumC
     shine.prepare (sampleRate, maximumBlockSize, parameters);
     echo.prepare (sampleRate, maximumBlockSize, parameters);
     shadow.prepare (sampleRate, maximumBlockSize, parameters);
+    clearMemory();   // whatever was prepared before, this starts from silence
 }
 
 void Engine::setParameters (const EngineParameters& newParameters) noexcept

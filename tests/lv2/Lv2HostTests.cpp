@@ -188,7 +188,7 @@ TEST (Lv2State, ARefusedStateIsAnsweredAsSuchAndThePortsKeepTheirSay)
 
     for (const auto& [name, bytes] : cases)
     {
-        const auto text = frameworkBase64 (bytes);
+        const auto text = Lv2TestHost::encodeBase64 (bytes);
         bool restored = true;
 
         ASSERT_TRUE (onSmallStack ([&] { restored = host.restoreState (text); })) << name;
@@ -204,7 +204,7 @@ TEST (Lv2State, ARefusedStateIsAnsweredAsSuchAndThePortsKeepTheirSay)
     }
 
     // And the preset whole is restored.
-    EXPECT_TRUE (host.restoreState (frameworkBase64 (darkHall)));
+    EXPECT_TRUE (host.restoreState (Lv2TestHost::encodeBase64 (darkHall)));
     host.run (blockSize);
     EXPECT_NEAR (stateValue (host, "reverbAmount"), 0.9f, 1.0e-6f);
 }

@@ -86,29 +86,4 @@ inline bool onSmallStack (const std::function<void()>& work, size_t stackBytes =
     return started;
 }
 
-/** Bytes in the framework's own base 64 (a length, a dot, then six bits a character from its
-    own alphabet), which is how the LV2 module stores its state. */
-inline std::string frameworkBase64 (const std::vector<uint8_t>& bytes)
-{
-    static const char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-    auto text = std::to_string (bytes.size()) + ".";
-    const auto characters = (bytes.size() * 8 + 5) / 6;
-
-    for (size_t i = 0; i < characters; ++i)
-    {
-        int value = 0;
-
-        for (int bit = 0; bit < 6; ++bit)
-        {
-            const auto at = i * 6 + (size_t) bit;
-
-            if (at / 8 < bytes.size() && ((bytes[at / 8] >> (at % 8)) & 1) != 0)
-                value |= 1 << bit;
-        }
-
-        text += alphabet[value];
-    }
-
-    return text;
-}
 } // namespace lumenfold::test

@@ -235,7 +235,29 @@ public:
     std::array<const LV2_Feature*, 4> features { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
     std::string bundle;
 
+    /** Bytes in the state text's form (the framework's own base 64, see decodeBase64()), so that
+        tests can hand the plug-in any state. */
+    static std::string encodeBase64 (const std::vector<uint8_t>& bytes)
+    {
+        auto text = std::to_string (bytes.size()) + ".";
+
+        for (size_t position = 0; position < bytes.size() * 8; position += 6)
+        {
+            size_t digit = 0;
+
+            for (size_t bit = 0; bit < 6; ++bit)
+                if ((position + bit) / 8 < bytes.size() && ((bytes[(position + bit) / 8] >> ((position + bit) % 8)) & 1) != 0)
+                    digit |= (size_t) 1 << bit;
+
+            text += base64Alphabet[digit];
+        }
+
+        return text;
+    }
+
 private:
+    static constexpr const char* base64Alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
     /** The framework's own base64 form: the byte count, a dot, then six bits a character from
         its alphabet, lowest bits first. */
     static std::string decodeBase64 (const std::string& text)
@@ -246,7 +268,7 @@ private:
             return {};
 
         const auto size = (size_t) std::strtoul (text.c_str(), nullptr, 10);
-        const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+        const std::string alphabet = base64Alphabet;
         std::string bytes (size, '\0');
 
         for (size_t i = dot + 1, position = 0; i < text.size(); ++i, position += 6)
