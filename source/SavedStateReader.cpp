@@ -87,6 +87,13 @@ SavedStateReading readSavedState (const void* data, std::size_t size)
     if (! xml->getTagName().equalsIgnoreCase (stateType))
         return refused ("it holds no lumenfold parameters");
 
+    juce::MemoryBlock savedAgain;
+    juce::AudioProcessor::copyXmlToBinary (*xml, savedAgain);
+
+    if (savedAgain.getSize() + SavedStateLimits::roomForRewrittenValues > SavedStateLimits::maxBytes)
+        return refused ("saved again, it would be too large (" + juce::String ((juce::int64) savedAgain.getSize())
+                        + " bytes; at most " + juce::String ((juce::int64) (SavedStateLimits::maxBytes - SavedStateLimits::roomForRewrittenValues)) + ")");
+
     return { std::move (xml), {} };
 }
 } // namespace lumenfold

@@ -15,6 +15,10 @@ struct SavedStateLimits
     /** Bytes of the plug-in's own state (the framework's binary XML form). */
     static constexpr std::size_t maxBytes = 256 * 1024;
 
+    /** Room in maxBytes for what a restored state gains when it is saved again: the children
+        made for parameters it does not name, and every value written out in full. */
+    static constexpr std::size_t roomForRewrittenValues = 1024;
+
     /** Levels of XML elements. The framework's reader recurses once per level; at this depth it
         needs a few kilobytes of stack, also on the smallest threads hosts load states on. */
     static constexpr int maxNesting = 32;
@@ -36,6 +40,9 @@ juce::String refusalOfXmlText (const void* text, std::size_t size, std::size_t m
 
 /** Checks a saved state against the limits and the text rules the framework's XML reader needs,
     then parses it: the framework's binary XML form with a root element named like the state
-    type (stateType, compared ignoring case). Uses no stack in proportion to its input. */
+    type (stateType, compared ignoring case). A state is also refused when, saved again, it
+    would not fit the limit (the writer escapes what the reader took plain, "&gt;" for '>', so
+    the saved form can be several times longer): whatever the plug-in takes, it can save and
+    take again. Uses no stack in proportion to its input. */
 SavedStateReading readSavedState (const void* data, std::size_t size);
 } // namespace lumenfold

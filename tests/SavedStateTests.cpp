@@ -322,21 +322,43 @@ TEST (SavedStateFromOutside, TheBoundsLieFarAboveWhatThePluginWrites)
     const auto tooDeep = darkHallNested (32);
     EXPECT_TRUE (processor.restoreState (tooDeep.data(), tooDeep.size()).contains ("nested too deeply"));
 
-    // 256 KiB in all, the framework's header and zero byte included.
-    auto stateOfSize = [] (size_t size)
+    // 256 KiB in all, the framework's header and zero byte included, less the room a restored
+    // state gains when it is saved again.
+    auto stateOfSize = [] (size_t size, char padWith = 'x')
     {
         const auto frame = stateXml (paramElement ("amount", "0.7") + "<PAD text=\"\"/>");
         const auto padding = size - 9 - frame.size();
-        return wrapXml (stateXml (paramElement ("amount", "0.7") + "<PAD text=\"" + std::string (padding, 'x') + "\"/>"));
+        return wrapXml (stateXml (paramElement ("amount", "0.7") + "<PAD text=\"" + std::string (padding, padWith) + "\"/>"));
     };
 
-    const auto largest = stateOfSize (256 * 1024);
-    ASSERT_EQ (largest.size(), 256u * 1024u);
+    const auto largest = stateOfSize (256 * 1024 - 1024);
     EXPECT_EQ (processor.restoreState (largest.data(), largest.size()), juce::String());
     EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.7f);
 
-    const auto tooLarge = stateOfSize (256 * 1024 + 1);
-    EXPECT_TRUE (processor.restoreState (tooLarge.data(), tooLarge.size()).contains ("too large"));
+    for (const auto size : { (size_t) 256 * 1024 - 1023, (size_t) 256 * 1024, (size_t) 256 * 1024 + 1 })
+    {
+        const auto tooLarge = stateOfSize (size);
+        EXPECT_TRUE (processor.restoreState (tooLarge.data(), tooLarge.size()).contains ("too large")) << size;
+    }
+}
+
+TEST (SavedStateFromOutside, WhatThePluginTakesItCanSaveAndTakeAgain)
+{
+    // 70 KB of '>' read plain, written back as "&gt;": four times as long saved again, past the
+    // limit, so the state is refused rather than taken into a project that could not reopen.
+    OrvanelAudioProcessor processor;
+    const auto swelling = wrapXml (stateXml (paramElement ("amount", "0.7") + "<PAD text=\"" + std::string (70'000, '>') + "\"/>"));
+    EXPECT_TRUE (processor.restoreState (swelling.data(), swelling.size()).contains ("saved again"));
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.5f);
+
+    // Half as much fits: taken, saved, and taken again elsewhere to the same values and text.
+    const auto fitting = wrapXml (stateXml (paramElement ("amount", "0.7") + "<PAD text=\"" + std::string (30'000, '>') + "\"/>"));
+    ASSERT_EQ (processor.restoreState (fitting.data(), fitting.size()), juce::String());
+    const auto saved = save (processor);
+
+    OrvanelAudioProcessor other;
+    EXPECT_EQ (other.restoreState (saved.data(), saved.size()), juce::String());
+    EXPECT_EQ (save (other), saved);
 }
 
 TEST (SavedStateFromOutside, TextTheReaderCouldBeMisledByIsRefusedWhereverItIs)
