@@ -5,6 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace lumenfold
 {
 namespace
@@ -31,7 +34,59 @@ savedtext::Text upToTheFirstZero (savedtext::Text text) noexcept
 
     return text;
 }
+
+/** Why a binary value among the state's attributes may not be decoded, if one may not. The
+    framework decodes an attribute named "base64:..." into a block of the size its value
+    declares, allocated before anything is read: a few bytes could ask for gigabytes. */
+juce::String refusalOfBinaryValues (const juce::XmlElement& root, const void* text, std::size_t size)
+{
+    constexpr char marker[] = "base64:";
+
+    // Attribute names hold no entities, so a state without the marker in its text has none.
+    const auto* begin = static_cast<const char*> (text);
+    if (std::search (begin, begin + size, marker, marker + sizeof (marker) - 1) == begin + size)
+        return {};
+
+    // The framework gives attributes by index only, walking its list each time; a scratch copy
+    // read from the front and emptied as it goes keeps this linear in the attributes.
+    juce::XmlElement scratch (root);
+    std::vector<juce::XmlElement*> pending { &scratch };
+
+    while (! pending.empty())
+    {
+        auto* element = pending.back();
+        pending.pop_back();
+
+        while (element->getNumAttributes() > 0)
+        {
+            const auto name = element->getAttributeName (0);
+
+            if (name.startsWith (marker) && ! binaryValueHoldsWhatItDeclares (element->getAttributeValue (0)))
+                return "a binary value in it declares more bytes than it holds";
+
+            element->removeAttribute (name);
+        }
+
+        for (auto* child : element->getChildIterator())
+            pending.push_back (child);
+    }
+
+    return {};
+}
 } // namespace
+
+bool binaryValueHoldsWhatItDeclares (const juce::String& value)
+{
+    const auto dot = value.indexOfChar ('.');
+
+    if (dot < 0)
+        return true;   // not decoded as binary at all
+
+    // Read the size exactly as the framework's decoder does, which allocates it as a size_t.
+    const auto declared = (std::size_t) value.substring (0, dot).getIntValue();
+    const auto characters = (std::size_t) (value.length() - dot - 1);
+    return declared <= characters * 6 / 8;
+}
 
 juce::String refusalOfXmlText (const void* data, std::size_t size, std::size_t maxBytes)
 {
@@ -86,6 +141,9 @@ SavedStateReading readSavedState (const void* data, std::size_t size)
 
     if (! xml->getTagName().equalsIgnoreCase (stateType))
         return refused ("it holds no lumenfold parameters");
+
+    if (const auto refusal = refusalOfBinaryValues (*xml, bytes + 8, textLength); refusal.isNotEmpty())
+        return refused (refusal);
 
     juce::MemoryBlock savedAgain;
     juce::AudioProcessor::copyXmlToBinary (*xml, savedAgain);

@@ -38,11 +38,17 @@ struct SavedStateReading
     zero byte, as it does for the reader. */
 juce::String refusalOfXmlText (const void* text, std::size_t size, std::size_t maxBytes);
 
+/** Whether a value in the framework's base-64 form for binary data ("<size>.<characters>")
+    declares no more bytes than its characters can hold: the framework's decoder allocates the
+    declared size before it reads a character. True for a value not in that form. */
+bool binaryValueHoldsWhatItDeclares (const juce::String& value);
+
 /** Checks a saved state against the limits and the text rules the framework's XML reader needs,
     then parses it: the framework's binary XML form with a root element named like the state
     type (stateType, compared ignoring case). A state is also refused when, saved again, it
     would not fit the limit (the writer escapes what the reader took plain, "&gt;" for '>', so
     the saved form can be several times longer): whatever the plug-in takes, it can save and
-    take again. Uses no stack in proportion to its input. */
+    take again. Refused too when a binary value in it declares more bytes than it holds. Uses
+    no stack in proportion to its input. */
 SavedStateReading readSavedState (const void* data, std::size_t size);
 } // namespace lumenfold

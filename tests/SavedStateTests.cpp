@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "SavedStateReader.h"
 #include "Parameters.h"
 #include "HostileStates.h"
 #include "StateBytes.h"
@@ -386,5 +387,37 @@ TEST (SavedStateFromOutside, TextTheReaderCouldBeMisledByIsRefusedWhereverItIs)
     const auto fine = wrapXml (stateXml (paramElement ("amount", "0.9") + "<NOTE text=\"&amp;&lt;&#65;&#x42; \xc3\xa9\">t&gt;</NOTE>"));
     EXPECT_EQ (processor.restoreState (fine.data(), fine.size()), juce::String());
     EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.9f);
+}
+} // namespace
+
+namespace
+{
+TEST (SavedStateFromOutside, ABinaryValueIsTakenOnlyWhenItHoldsTheBytesItDeclares)
+{
+    // The framework's binary form is "<size>.<base 64>", and its decoder allocates the size
+    // first: a value may declare at most what its characters hold.
+    juce::MemoryBlock hundredBytes (100);
+    for (size_t i = 0; i < hundredBytes.getSize(); ++i)
+        hundredBytes[i] = (char) (i * 37);
+
+    const std::pair<juce::String, bool> cases[] {
+        { hundredBytes.toBase64Encoding(), true },
+        { "3.AAAA", true },
+        { "4.AAAA", false },
+        { "2000000000.AAAA", false },
+        { "-1.AAAA", false },
+        { "no size here", true },
+        { "x.AAAA", true },
+    };
+
+    for (const auto& [value, taken] : cases)
+    {
+        EXPECT_EQ (lumenfold::binaryValueHoldsWhatItDeclares (value), taken) << value;
+
+        OrvanelAudioProcessor processor;
+        const auto bytes = wrapXml (stateXml (paramElement ("amount", "0.9") + "<BLOB base64:data=\"" + value.toStdString() + "\"/>"));
+        EXPECT_EQ (processor.restoreState (bytes.data(), bytes.size()).isEmpty(), taken) << value;
+        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), taken ? 0.9f : 0.5f) << value;
+    }
 }
 } // namespace

@@ -39,13 +39,18 @@ juce::String refusalOfSettingsFile (const juce::File& file)
     return refusalOfXmlText (bytes.getData(), bytes.getSize(), largestSettingsFile);
 }
 
-/** The audio set-up is stored as XML text inside the settings and parsed again on its own. */
-void dropUnreadableAudioSetup (juce::PropertiesFile& settings)
+/** The audio set-up is stored as XML text inside the settings and parsed again on its own; the
+    plug-in's state as binary data in base 64, whose declared size the framework allocates
+    before decoding it. Either is dropped when it cannot be read safely. */
+void dropUnreadableValues (juce::PropertiesFile& settings)
 {
     const auto text = settings.getValue ("audioSetup").toStdString();
 
     if (refusalOfXmlText (text.data(), text.size(), largestSettingsFile).isNotEmpty())
         settings.removeValue ("audioSetup");
+
+    if (! binaryValueHoldsWhatItDeclares (settings.getValue ("filterState")))
+        settings.removeValue ("filterState");
 }
 
 class StandaloneApp final : public juce::JUCEApplication
@@ -74,10 +79,10 @@ public:
     {
         // The user's settings fall back on the common ones, which on Linux are the same file.
         auto* settings = appProperties.getUserSettings();
-        dropUnreadableAudioSetup (*settings);
+        dropUnreadableValues (*settings);
 
         if (auto* common = appProperties.getCommonSettings (false))
-            dropUnreadableAudioSetup (*common);
+            dropUnreadableValues (*common);
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),

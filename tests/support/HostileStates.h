@@ -3,7 +3,7 @@
 /*  Saved states as someone might share them: a copy of the factory preset "Dark Hall" in the
     plug-in's own form, doctored so that the framework's XML reader would run out of stack (the
     preset's values behind thousands of nested elements) or spend seconds and hundreds of
-    megabytes on it. The plug-in must refuse each whole and change nothing. */
+    megabytes (or gigabytes, for a binary value) on it. The plug-in must refuse each whole and change nothing. */
 
 #include "StateBytes.h"
 
@@ -59,6 +59,9 @@ inline std::vector<HostileState> hostileStates()
         { "nested 100,000 deep (700 KB)", darkHallNested (100'000) },
         { "nested 1,000,000 deep (7 MB)", darkHallNested (1'000'000) },
         { "6 MB of flat elements", wrapXml (stateXml (flat + darkHallChildren())) },
+        // A binary value whose few bytes declare gigabytes (or, read as a size, all of memory).
+        { "a binary value declaring 2 GB", wrapXml (stateXml (darkHallChildren() + "<blob base64:data=\"2000000000.AAAA\"/>")) },
+        { "a binary value declaring a negative size", wrapXml (stateXml (darkHallChildren() + "<blob base64:data=\"-1.AAAA\"/>")) },
     };
 }
 
