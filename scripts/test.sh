@@ -49,7 +49,9 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
     ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
 
 echo "== ThreadSanitizer"
-LUMENFOLD_BUILD_DIR="$root/build-tsan" LUMENFOLD_TARGET="lumenfold_concurrency_tests lumenfold_lv2_host_tests" "$root/scripts/setup.sh" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFOLD_SANITIZE=thread -DLUMENFOLD_BUILD_TOOLS=OFF
+# The concurrency tests, and the VST3 layer through the built module (hosts call it from
+# several threads).
+LUMENFOLD_BUILD_DIR="$root/build-tsan" LUMENFOLD_TARGET="lumenfold_concurrency_tests lumenfold_lv2_host_tests lumenfold_vst3_host_tests" \
+    "$root/scripts/setup.sh" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFOLD_SANITIZE=thread -DLUMENFOLD_BUILD_TOOLS=OFF
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-    ctest --test-dir "$root/build-tsan" --output-on-failure --tests-regex '^Concurrency\.'
+    ctest --test-dir "$root/build-tsan" --output-on-failure --parallel "$jobs" --tests-regex '^(Concurrency|Vst3[A-Za-z]*)\.'

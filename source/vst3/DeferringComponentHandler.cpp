@@ -1,14 +1,105 @@
 #include "DeferringComponentHandler.h"
 
+#include <pluginterfaces/gui/iplugview.h>
+
+#if ! SMTG_OS_LINUX
+ #include <juce_events/juce_events.h>
+#endif
+
 #include <utility>
 
 using namespace Steinberg;
 
+#if SMTG_OS_LINUX
+namespace Steinberg::Linux
+{
+// The framework defines the run loop's interface IDs, but not the timer handler's.
+DEF_CLASS_IID (ITimerHandler)
+}
+#endif
+
 namespace lumenfold::vst3
 {
-DeferringComponentHandler::DeferringComponentHandler (Vst::IComponentHandler* hostHandlerToUse) : host (hostHandlerToUse)
+#if SMTG_OS_LINUX
+/** A timer on the host's run loop that fires once and hands the held-back requests over. It
+    holds a reference to its handler, and the run loop it was registered with is borrowed: hosts
+    differ on whether answering the query takes a reference (Ardour's does not), so, as the
+    framework does with the same loop, none is released. */
+class DeferringComponentHandler::RunLoopDelivery final : public Linux::ITimerHandler,
+                                                         public ReferenceCounted<RunLoopDelivery>
+{
+public:
+    RunLoopDelivery (DeferringComponentHandler& handlerToUse, Linux::IRunLoop& loopToUse)
+        : handler (handlerToUse), loop (loopToUse)
+    {
+        handler.addRef();
+    }
+
+    bool registerWithLoop() { return loop.registerTimer (this, 1) == kResultOk; }
+    void unregisterFromLoop() { loop.unregisterTimer (this); }
+
+    void PLUGIN_API onTimer() override
+    {
+        addRef();   // the handler lets go of this timer while it delivers
+        handler.deliverHeldBackRestarts();
+        release();
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+
+        if (FUnknownPrivate::iidEqual (iid, Linux::ITimerHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<Linux::ITimerHandler*> (this);
+            return kResultOk;
+        }
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override  { return addReference(); }
+    uint32 PLUGIN_API release() override { return releaseReference(); }
+
+private:
+    friend class ReferenceCounted<RunLoopDelivery>;
+    ~RunLoopDelivery() { handler.release(); }
+
+    DeferringComponentHandler& handler;
+    Linux::IRunLoop& loop;
+};
+
+namespace
+{
+Linux::IRunLoop* borrowRunLoop (FUnknown* from)
+{
+    void* loop = nullptr;
+
+    if (from == nullptr || from->queryInterface (Linux::IRunLoop::iid, &loop) != kResultOk)
+        return nullptr;
+
+    return static_cast<Linux::IRunLoop*> (loop);
+}
+} // namespace
+#else
+class DeferringComponentHandler::RunLoopDelivery
+{
+public:
+    void unregisterFromLoop() {}
+    void release() {}
+};
+#endif
+
+DeferringComponentHandler::DeferringComponentHandler (Vst::IComponentHandler* hostHandlerToUse, FUnknown* hostContext)
+    : host (hostHandlerToUse), context (hostContext)
 {
     host->addRef();
+
+    if (context != nullptr)
+        context->addRef();
 }
 
 DeferringComponentHandler::~DeferringComponentHandler() { detach(); }
@@ -21,66 +112,160 @@ void DeferringComponentHandler::sendHeldBackRestarts()
     if (flags == 0)
         return;
 
-    const std::lock_guard<std::mutex> lock (messengerLock);
-
-    if (stopping)
-        return;
-
-    flagsToSend |= flags;
-
-    if (! messenger.joinable())
-        messenger = std::thread ([this] { deliverRestarts(); });
-
-    messengerWakeUp.notify_one();
-}
-
-void DeferringComponentHandler::deliverRestarts()
-{
-    std::unique_lock<std::mutex> lock (messengerLock);
-
-    for (;;)
     {
-        messengerWakeUp.wait (lock, [this] { return stopping || flagsToSend != 0; });
+        const std::lock_guard<std::mutex> guard (lock);
 
-        if (stopping)
+        if (host == nullptr)
             return;
 
-        const auto flags = std::exchange (flagsToSend, 0);
-        lock.unlock();
+        flagsOnTheirWay |= flags;
 
-        // Blocks, as the host's own threads do, until the host has let go of its lock.
-        forward ([flags] (Vst::IComponentHandler& handler) { return handler.restartComponent (flags); });
+        if (deliveryScheduled)
+            return;
 
-        lock.lock();
+        deliveryScheduled = true;
     }
+
+    if (! scheduleOnHostUiThread())
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        flagsOnTheirWay = 0;
+        deliveryScheduled = false;
+    }
+}
+
+bool DeferringComponentHandler::scheduleOnHostUiThread()
+{
+#if SMTG_OS_LINUX
+    // Ardour answers for its run loop through its component handler, once it has one (it makes
+    // it with the first plug-in window); other hosts may answer through their context.
+    Linux::IRunLoop* loop = nullptr;
+    FUnknown* hostContext = nullptr;
+
+    if (auto* handler = hostHandler())
+    {
+        loop = borrowRunLoop (handler);
+        handler->release();
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (context != nullptr)
+            (hostContext = context)->addRef();
+    }
+
+    if (loop == nullptr)
+        loop = borrowRunLoop (hostContext);
+
+    releaseAll ({ hostContext });
+
+    if (loop == nullptr)
+        return false;
+
+    // One reference is this function's, the other the member's until the timer has fired or
+    // is cancelled.
+    auto* delivery = new RunLoopDelivery (*this, *loop);
+    delivery->addRef();
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (host == nullptr)
+        {
+            releaseAll ({ delivery, delivery });
+            return false;
+        }
+
+        runLoopDelivery = delivery;
+    }
+
+    const auto registered = delivery->registerWithLoop();
+    bool stillPending = false;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stillPending = runLoopDelivery == delivery;
+
+        if (! registered && stillPending)
+            runLoopDelivery = nullptr;
+    }
+
+    if (registered && ! stillPending)
+        delivery->unregisterFromLoop();   // detached meanwhile
+
+    if (! registered && stillPending)
+        delivery->release();
+
+    delivery->release();
+    return registered;
+#else
+    // The framework's message thread is the thread that loaded the plug-in: the host's UI thread.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return false;
+
+    addRef();
+
+    if (juce::MessageManager::callAsync ([this]
+        {
+            deliverHeldBackRestarts();
+            release();
+        }))
+        return true;
+
+    release();
+    return false;
+#endif
+}
+
+void DeferringComponentHandler::deliverHeldBackRestarts()
+{
+    Steinberg::int32 flags = 0;
+    RunLoopDelivery* finishedDelivery = nullptr;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        flags = std::exchange (flagsOnTheirWay, 0);
+        deliveryScheduled = false;
+        finishedDelivery = std::exchange (runLoopDelivery, nullptr);
+    }
+
+    if (finishedDelivery != nullptr)
+    {
+        finishedDelivery->unregisterFromLoop();
+        finishedDelivery->release();
+    }
+
+    if (flags != 0)
+        forward ([flags] (Vst::IComponentHandler& handler) { return handler.restartComponent (flags); });
 }
 
 void DeferringComponentHandler::detach()
 {
-    {
-        const std::lock_guard<std::mutex> lock (messengerLock);
-        stopping = true;
-    }
-
-    messengerWakeUp.notify_one();
-
-    if (messenger.joinable() && messenger.get_id() != std::this_thread::get_id())
-        messenger.join();
-
-    Vst::IComponentHandler* detached = nullptr;
+    Vst::IComponentHandler* detachedHost = nullptr;
+    FUnknown* detachedContext = nullptr;
+    RunLoopDelivery* cancelledDelivery = nullptr;
 
     {
-        const std::lock_guard<std::mutex> lock (hostLock);
-        std::swap (detached, host);
+        const std::lock_guard<std::mutex> guard (lock);
+        detachedHost = std::exchange (host, nullptr);
+        detachedContext = std::exchange (context, nullptr);
+        cancelledDelivery = std::exchange (runLoopDelivery, nullptr);
+        flagsOnTheirWay = 0;
     }
 
-    if (detached != nullptr)
-        detached->release();
+    if (cancelledDelivery != nullptr)
+    {
+        cancelledDelivery->unregisterFromLoop();
+        cancelledDelivery->release();
+    }
+
+    releaseAll ({ detachedContext, detachedHost });
 }
 
 Vst::IComponentHandler* DeferringComponentHandler::hostHandler()
 {
-    const std::lock_guard<std::mutex> lock (hostLock);
+    const std::lock_guard<std::mutex> guard (lock);
 
     if (host != nullptr)
         host->addRef();
@@ -139,7 +324,7 @@ tresult PLUGIN_API DeferringComponentHandler::queryInterface (const TUID iid, vo
         return kResultOk;
     }
 
-    // The host's further handler interfaces (dirty state, group edits, ...) are its own.
+    // The host's further handler interfaces (dirty state, group edits, its run loop, ...) are its own.
     *obj = nullptr;
     return forward ([&] (Vst::IComponentHandler& handler) { return handler.queryInterface (iid, obj); });
 }

@@ -5,33 +5,36 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace lumenfold::vst3
 {
 /** The host's component handler as the framework's edit controller sees it, for a host that
     holds a lock of its own around setComponentState() which its restartComponent() takes
-    again. Restart requests made while a state is handed over are held back and sent from a
-    thread of this handler's own, which waits for the host's lock like any other thread of the
-    host's, so they reach the host once its call has returned; everything else goes straight
-    through. (The framework's message thread is no place for them: in a host that creates and
-    destroys plug-in instances as it loads a session, messages posted there can be dropped.) */
+    again. Restart requests made while a state is handed over are held back, and delivered on
+    the host's UI thread once its call has returned:
+    - on Linux, through the run loop the host offers (asked of its handler, then of its
+      context), as a timer that fires once;
+    - on Windows, through the framework's message thread, which there is the host's UI thread.
+    Where the host offers no way back to its UI thread, a held-back request is dropped: the
+    values it would announce were told one by one inside the call (see GuardedEditController).
+    Nothing here ever waits for the host, and whatever delivers a request holds a reference to
+    this handler until it is done. Everything other than held-back requests goes straight
+    through. */
 class DeferringComponentHandler final : public Steinberg::Vst::IComponentHandler,
                                         public ReferenceCounted<DeferringComponentHandler>
 {
 public:
-    /** Takes a reference to the host's handler. */
-    explicit DeferringComponentHandler (Steinberg::Vst::IComponentHandler* hostHandler);
+    /** Takes a reference to the host's handler and to its context (which may be null). */
+    DeferringComponentHandler (Steinberg::Vst::IComponentHandler* hostHandler, Steinberg::FUnknown* hostContext);
 
     /** From now on, restart requests wait for sendHeldBackRestarts(). */
     void holdBackRestarts() noexcept { holdingBack = true; }
 
-    /** Hands what was held back to the messenger thread. */
+    /** Sends what was held back on its way to the host's UI thread; returns at once. */
     void sendHeldBackRestarts();
 
-    /** Nothing more reaches the host through this handler; waits for the messenger to finish. */
+    /** Nothing more reaches the host through this handler; a request on its way is dropped. */
     void detach();
 
     Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) override;
@@ -47,24 +50,29 @@ private:
     friend class ReferenceCounted<DeferringComponentHandler>;
     ~DeferringComponentHandler();
 
+    class RunLoopDelivery;
+
+    /** Arranges for deliverHeldBackRestarts() to be called on the host's UI thread. */
+    bool scheduleOnHostUiThread();
+
+    /** On the host's UI thread: sends what is waiting, if the handler is still attached. */
+    void deliverHeldBackRestarts();
+
     /** The host's handler with a reference taken, or null once detached. */
     Steinberg::Vst::IComponentHandler* hostHandler();
 
     template <typename Call>
     Steinberg::tresult forward (Call&& call);
 
-    std::mutex hostLock;   // never taken on the audio thread: the framework calls handlers on the message thread
-    Steinberg::Vst::IComponentHandler* host = nullptr;
     std::atomic<bool> holdingBack { false };
     std::atomic<Steinberg::int32> heldBackFlags { 0 };
 
-    void deliverRestarts();
-
-    // The messenger thread, started with the first request and kept until detach().
-    std::mutex messengerLock;
-    std::condition_variable messengerWakeUp;
-    Steinberg::int32 flagsToSend = 0;
-    bool stopping = false;
-    std::thread messenger;
+    // Guards what follows; never held while the host is called.
+    std::mutex lock;
+    Steinberg::Vst::IComponentHandler* host = nullptr;
+    Steinberg::FUnknown* context = nullptr;
+    Steinberg::int32 flagsOnTheirWay = 0;
+    bool deliveryScheduled = false;
+    RunLoopDelivery* runLoopDelivery = nullptr;   // with a reference, while its timer is registered
 };
 } // namespace lumenfold::vst3

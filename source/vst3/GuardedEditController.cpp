@@ -42,7 +42,7 @@ GuardedEditController::~GuardedEditController()
 {
     dropDeferringHandler();
 
-    releaseAll ({ channelContext, units, midiMapping, connection, controller2, controller });
+    releaseAll ({ hostContext, channelContext, units, midiMapping, connection, controller2, controller });
 }
 
 tresult PLUGIN_API GuardedEditController::queryInterface (const TUID iid, void** obj)
@@ -70,7 +70,8 @@ bool GuardedEditController::hostLocksAroundComponentState (FUnknown* context)
     const auto named = application->getName (name) == kResultOk;
     application->release();
 
-    // Ardour names itself "Ardour" (the versions that no longer lock are harmless to defer for).
+    // Ardour names itself "Ardour" and nothing more: no version is told, through this or any
+    // other interface, so every Ardour gets the deferral (harmless where it holds no lock).
     constexpr char ardour[] = "Ardour";
 
     return named && std::equal (std::begin (ardour), std::end (ardour) - 1, name,
@@ -80,12 +81,17 @@ bool GuardedEditController::hostLocksAroundComponentState (FUnknown* context)
 tresult PLUGIN_API GuardedEditController::initialize (FUnknown* context)
 {
     deferRestartsAfterStates = hostLocksAroundComponentState (context);
+
+    if (deferRestartsAfterStates)
+        (hostContext = context)->addRef();
+
     return controller->initialize (context);
 }
 
 tresult PLUGIN_API GuardedEditController::terminate()
 {
     dropDeferringHandler();
+    releaseAll ({ std::exchange (hostContext, nullptr) });
     return controller->terminate();
 }
 
@@ -106,7 +112,7 @@ tresult PLUGIN_API GuardedEditController::setComponentHandler (Vst::IComponentHa
     if (hostHandler == nullptr || ! deferRestartsAfterStates)
         return controller->setComponentHandler (hostHandler);
 
-    deferringHandler = new DeferringComponentHandler (hostHandler);
+    deferringHandler = new DeferringComponentHandler (hostHandler, hostContext);
     return controller->setComponentHandler (deferringHandler);
 }
 
@@ -143,11 +149,17 @@ tresult PLUGIN_API GuardedEditController::setComponentState (IBStream* state)
 
     // Ardour 7.3 reads the values for its knobs right after the call, and pushes what it read
     // back into the plug-in: were it to wait for the held-back request, a restored preset would
-    // come out half old. It takes each value told by performEdit without its lock, so every
-    // value the state changed is told here, inside the call.
+    // come out half old. It takes each value told as an edit without its lock, so every value
+    // the state changed is told here, inside the call, as a complete edit.
     for (const auto& [id, value] : before)
+    {
         if (const auto restored = controller->getParamNormalized (id); restored != value)
+        {
+            deferringHandler->beginEdit (id);
             deferringHandler->performEdit (id, restored);
+            deferringHandler->endEdit (id);
+        }
+    }
 
     deferringHandler->sendHeldBackRestarts();
     return result;

@@ -20,8 +20,9 @@ namespace lumenfold::vst3
     - in a host known to hold a lock around setComponentState() that its own restartComponent()
       takes again (Ardour: 7.3, the version Debian 12 ships, freezes for good when a VST3 preset
       is loaded), the framework's request to read the parameters again, which it makes from
-      inside setComponentState(), reaches the host after the call has returned, and the values
-      the state changed are told with performEdit() inside the call instead. Every other host
+      inside setComponentState(), reaches the host on its UI thread after the call has returned
+      (see DeferringComponentHandler), and the values the state changed are told as edits
+      (beginEdit, performEdit, endEdit) inside the call instead. Every other host
       gets the request as the framework makes it: some apply it only when it arrives inside the
       call (the framework's own hosting does).
     Interfaces it does not stand in for (the framework's own, between its component and its
@@ -123,6 +124,7 @@ private:
     Steinberg::Vst::IMidiMapping* midiMapping = nullptr;
     Steinberg::Vst::ChannelContext::IInfoListener* channelContext = nullptr;
     bool deferRestartsAfterStates = false;
+    Steinberg::FUnknown* hostContext = nullptr;   // with a reference, only where restarts are deferred
     DeferringComponentHandler* deferringHandler = nullptr;
 };
 } // namespace lumenfold::vst3
