@@ -27,6 +27,9 @@ public:
 
     void addTo (float* left, float* right, int numSamples) noexcept { part.addTo (left, right, numSamples); }
 
+    /** The part the reverb's output is band-passed and scaled in. */
+    const TonedPart& getPart() const noexcept { return part; }
+
     void reset() noexcept;
     void snapToZero() noexcept     { part.snapToZero(); }
     bool isAtRest() const noexcept { return reverb.isAtRest() && part.isAtRest(); }
