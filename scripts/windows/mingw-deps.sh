@@ -13,23 +13,13 @@ recipe="$(sha256sum "${BASH_SOURCE[0]}" | cut -d' ' -f1)"
 [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ] && exit 0
 rm -rf "$prefix"
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-
-# apt-get source needs deb-src entries: the main archive of the binary entries (the security
-# archive's mirror here serves no sources).
-sources=/etc/apt/sources.list.d/lumenfold-deb-src.sources
-if ! apt-get source --print-uris -qq libpng1.6 >/dev/null 2>&1; then
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /Types:[ \t]*deb([ \t\n]|$)/ && /URIs:[^\n]*\/debian([ \t\n]|$)/ { sub (/Types:[ \t]*deb/, "Types: deb-src"); print }' \
-        /etc/apt/sources.list.d/*.sources | $sudo tee "$sources" >/dev/null
-    $sudo apt-get update -qq
-fi
-
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-apt-get source -qq --download-only libpng1.6 libjpeg-turbo 2>&1 | grep -v 'unsandboxed as root' || true
+if ! "$root/scripts/windows/fetch-sources.sh" libpng1.6 libjpeg-turbo > fetch.log 2>&1; then
+    cat fetch.log >&2
+    exit 1
+fi
 for dsc in *.dsc; do dpkg-source -x --no-check "$dsc" >/dev/null; done
 
 cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
