@@ -41,7 +41,25 @@ file(GENERATE OUTPUT "${_inputs}/inputs.nsh" CONTENT
 !define RENDERER \"$<TARGET_FILE:lumenfold_render>\"
 !define LICENCE \"${_inputs}/licences.txt\"
 !define ICON \"${_inputs}/lumenfold.ico\"
+!define UNINSTALLER \"${_inputs}/uninstaller/uninstall.exe\"
 ")
+
+# The uninstaller, with version information of its own: the script made into a program that
+# writes it and quits, run by Wine in the prefix the presets are saved in.
+set(_uninstaller_maker "${_inputs}/uninstaller/make-uninstaller.exe")
+add_custom_command(OUTPUT "${_inputs}/uninstaller/uninstall.exe"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${_inputs}/uninstaller"
+    COMMAND "${LUMENFOLD_MAKENSIS}" -V2 -NOCD -DMAKE_UNINSTALLER
+            "-DVERSION=${PROJECT_VERSION}" "-DOUTFILE=${_uninstaller_maker}" "-DINPUTS=${_inputs}/inputs.nsh"
+            "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi"
+    COMMAND "${CMAKE_COMMAND}" -E env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix-presets" WINEDEBUG=-all
+            "WINEDLLOVERRIDES=mscoree,mshtml=" "${LUMENFOLD_WINE}" "${_uninstaller_maker}"
+    COMMAND "${CMAKE_COMMAND}" -E env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix-presets" wineserver --wait
+    COMMAND "${CMAKE_COMMAND}" -E rm "${_uninstaller_maker}"
+    DEPENDS lumenfold_vst3_presets "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi" "${_inputs}/inputs.nsh"
+            "${_inputs}/lumenfold.ico" "${_inputs}/licences.txt" "${_inputs}/remove-presets.nsh"
+    COMMENT "Making the Windows uninstaller"
+    VERBATIM)
 
 add_custom_command(OUTPUT "${_installer}"
     COMMAND "${LUMENFOLD_MAKENSIS}" -V2 -NOCD
@@ -49,7 +67,7 @@ add_custom_command(OUTPUT "${_installer}"
             "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi"
     DEPENDS lumenfold_VST3 lumenfold_render lumenfold_vst3_presets "${LUMENFOLD_VST3_PRESETS_DIR}/.made"
             "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi" "${_inputs}/inputs.nsh" "${_inputs}/lumenfold.ico"
-            "${_inputs}/licences.txt" "${_inputs}/remove-presets.nsh"
+            "${_inputs}/licences.txt" "${_inputs}/remove-presets.nsh" "${_inputs}/uninstaller/uninstall.exe"
     COMMENT "Making the Windows installer"
     VERBATIM)
 add_custom_target(lumenfold_installer ALL DEPENDS "${_installer}")

@@ -6,7 +6,13 @@
 ;
 ; where inputs.nsh (the build writes it) defines BUNDLE (the lumenfold.vst3 folder), PRESETS (the
 ; folder of .vstpreset files), PRESET_REMOVAL (an include deleting each of them), RENDERER
-; (lumenfold-render.exe), LICENCE (the licence text) and ICON (lumenfold.ico).
+; (lumenfold-render.exe), LICENCE (the licence text), ICON (lumenfold.ico) and UNINSTALLER (the
+; uninstaller, made first).
+;
+; The uninstaller is made in a pass of its own, so that it carries version information of its
+; own (NSIS gives an uninstaller it writes the installer's): with -DMAKE_UNINSTALLER this script
+; makes a program that writes the uninstaller beside itself and quits; the build runs it (under
+; Wine) and the installer then takes that uninstaller as a file.
 ;
 ; Silently: setup.exe /S installs the plug-in, the presets and the tool; /COMPONENTS= names what
 ; to install besides the plug-in, from presets, tool and path (the tool on the PATH), e.g.
@@ -46,11 +52,19 @@ VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright ${COMPANY}"
+!ifdef MAKE_UNINSTALLER
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${VERSION} uninstaller"
+VIAddVersionKey /LANG=1033 "OriginalFilename" "uninstall.exe"
+!else
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${VERSION} setup"
+!endif
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 
+!ifndef MAKE_UNINSTALLER
 Var addedToPath
+Var toolNote   ; what the finish page says of the command-line tool
+!endif
 
 ;--------------------------------------------------------------------------------------------------
 ; Pages
@@ -60,11 +74,12 @@ Var addedToPath
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_SMALLDESC
 
+!ifndef MAKE_UNINSTALLER
 !define MUI_WELCOMEPAGE_TITLE "${PRODUCT} ${VERSION}"
 !define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION} by ${COMPANY}, a stereo audio effect, as a VST3 plug-in for your DAW.$\r$\n$\r$\nClose your DAW first: it finds ${PRODUCT} at its next plug-in scan.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
 
-!define MUI_LICENSEPAGE_TEXT_TOP "${PRODUCT} is free software under the GNU General Public License, version 3; its typeface comes under the SIL Open Font License. Both follow."
+!define MUI_LICENSEPAGE_TEXT_TOP "${PRODUCT}'s licence (GNU GPL, version 3), then its typeface's (SIL OFL):"
 !insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 
 !insertmacro MUI_PAGE_COMPONENTS
@@ -78,11 +93,14 @@ Var addedToPath
 !insertmacro MUI_PAGE_INSTFILES
 
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
-!define MUI_FINISHPAGE_TEXT "Your DAW finds ${PRODUCT} in the VST3 folder at its next plug-in scan, and its factory presets in its preset browser.$\r$\n$\r$\nTo remove ${PRODUCT}, use Apps in the Windows settings (or Programs and Features)."
+!define MUI_FINISHPAGE_TEXT "Your DAW finds ${PRODUCT} in the VST3 folder at its next plug-in scan, and its factory presets in its preset browser.$\r$\n$\r$\nTo remove ${PRODUCT}, use Apps in the Windows settings (or Programs and Features).$toolNote"
 !insertmacro MUI_PAGE_FINISH
+!endif
 
+!ifdef MAKE_UNINSTALLER
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+!endif
 
 !insertmacro MUI_LANGUAGE "English"
 
@@ -130,9 +148,13 @@ Function ${un}WithoutEntry
 FunctionEnd
 !macroend
 
-!insertmacro DefineWithoutEntry ""
+!ifdef MAKE_UNINSTALLER
 !insertmacro DefineWithoutEntry "un."
+!else
+!insertmacro DefineWithoutEntry ""
+!endif
 
+!ifndef MAKE_UNINSTALLER
 ;--------------------------------------------------------------------------------------------------
 ; Installing
 
@@ -159,7 +181,7 @@ Section "VST3 plug-in (required)" SecPlugin
     File /r "${BUNDLE}\*.*"
 
     SetOutPath "$INSTDIR"
-    WriteUninstaller "$INSTDIR\uninstall.exe"
+    File "/oname=uninstall.exe" "${UNINSTALLER}"
 SectionEnd
 
 Section "Factory presets" SecPresets
@@ -171,6 +193,7 @@ SectionGroup /e "Command-line tool" SecToolGroup
     Section "lumenfold-render.exe" SecTool
         SetOutPath "$INSTDIR"
         File "${RENDERER}"
+        StrCpy $toolNote "$\r$\n$\r$\nThe command-line tool is $INSTDIR\lumenfold-render.exe (lumenfold-render --help tells how to use it)."
     SectionEnd
 
     Section /o "Put it on the PATH" SecPath
@@ -210,6 +233,7 @@ SectionGroup /e "Command-line tool" SecToolGroup
         SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
         StrCpy $addedToPath 1
         DetailPrint "Added $INSTDIR to the PATH"
+        StrCpy $toolNote "$\r$\n$\r$\nThe command-line tool lumenfold-render is on the PATH: open a new Command Prompt or PowerShell window to run it by name (windows open now keep the old PATH)."
     SectionEnd
 SectionGroupEnd
 
@@ -224,6 +248,20 @@ Section "-Register"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "AddedToPath" $addedToPath
+
+    ; What was chosen, offered again by the next installation.
+    StrCpy $0 ""
+    ${If} ${SectionIsSelected} ${SecPresets}
+        StrCpy $0 "$0,presets"
+    ${EndIf}
+    ${If} ${SectionIsSelected} ${SecTool}
+        StrCpy $0 "$0,tool"
+    ${EndIf}
+    ${If} ${SectionIsSelected} ${SecPath}
+        StrCpy $0 "$0,path"
+    ${EndIf}
+    StrCpy $0 $0 "" 1
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Components" $0
 
     ; The size Windows shows, in KiB: the plug-in, the presets and this folder.
     ${GetSize} "${VST3_FOLDER}" "/S=0K" $0 $1 $2
@@ -277,10 +315,33 @@ Function .onInit
         StrCpy $INSTDIR $0
     ${EndIf}
 
+    ; The components: those named on the command line, else those an earlier installation
+    ; chose (one made before the choice was kept tells only whether the tool was on the PATH),
+    ; else the defaults.
+    StrCpy $2 0   ; 1: named on the command line
+    StrCpy $3 0   ; 1: a choice to apply
     ${GetParameters} $0
     ClearErrors
     ${GetOptions} $0 "/COMPONENTS=" $R0
     ${IfNot} ${Errors}
+        StrCpy $2 1
+        StrCpy $3 1
+    ${Else}
+        ClearErrors
+        ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "Components"
+        ${IfNot} ${Errors}
+            StrCpy $3 1
+        ${Else}
+            ClearErrors
+            ReadRegDWORD $1 HKLM "${UNINSTALL_KEY}" "AddedToPath"
+            ${If} $1 == 1
+                StrCpy $R0 "presets,tool,path"
+                StrCpy $3 1
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+
+    ${If} $3 == 1
         StrCpy $R9 ","
         !insertmacro ChooseIfListed "presets" ${SecPresets}
         !insertmacro ChooseIfListed "tool" ${SecTool}
@@ -288,7 +349,10 @@ Function .onInit
         ${If} ${SectionIsSelected} ${SecPath}
             !insertmacro SelectSection ${SecTool}
         ${EndIf}
+        ; A name this installer does not know is refused from the command line; from an earlier
+        ; installation (a later version's, say) it is let go.
         ${If} $R0 != ""
+        ${AndIf} $2 == 1
             MessageBox MB_ICONSTOP "Unknown components: $R0 (known: presets, tool, path)" /SD IDOK
             SetErrorLevel 2
             Quit
@@ -296,6 +360,24 @@ Function .onInit
     ${EndIf}
 FunctionEnd
 
+!else
+;--------------------------------------------------------------------------------------------------
+; Making the uninstaller: a program that writes it beside itself and quits.
+
+SilentInstall silent
+
+Section
+SectionEnd
+
+Function .onInit
+    WriteUninstaller "$EXEDIR\uninstall.exe"
+    SetErrorLevel 0   ; leaving from here would otherwise count as aborted
+    Quit
+FunctionEnd
+
+!endif
+
+!ifdef MAKE_UNINSTALLER
 ;--------------------------------------------------------------------------------------------------
 ; Uninstalling: everything the installer put in place, and nothing else (presets of the user's
 ; own, in Documents, stay).
@@ -340,3 +422,4 @@ Section "Uninstall"
         RMDir /REBOOTOK "$EXEDIR"
     ${EndIf}
 SectionEnd
+!endif

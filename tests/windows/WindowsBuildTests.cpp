@@ -115,6 +115,22 @@ TEST_F (WindowsBuild, ModuleCarriesItsVersionInformationAndManifest)
     EXPECT_EQ (text.indexOf ("RT_MANIFEST"), text.lastIndexOf ("RT_MANIFEST")) << "one manifest only";
 }
 
+TEST_F (WindowsBuild, ToolCarriesItsVersionInformation)
+{
+    // What Windows shows in the file's properties (Details).
+    const auto resources = runProgram ("x86_64-w64-mingw32-windres", { "-i", windowsRenderer.getFullPathName(), "-O", "rc" }, folder);
+    ASSERT_EQ (resources.exitCode, 0) << resources.err;
+    const auto text = juce::String (resources.out);
+
+    EXPECT_TRUE (text.contains ("FILEVERSION 1, 0, 0, 0"));
+    EXPECT_TRUE (text.contains ("PRODUCTVERSION 1, 0, 0, 0"));
+
+    for (const auto* value : { "\"CompanyName\", \"quillmar\"", "\"FileDescription\", \"lumenfold-render: runs audio through the lumenfold plug-in\"",
+                               "\"FileVersion\", \"1.0.0\"", "\"OriginalFilename\", \"lumenfold-render.exe\"",
+                               "\"ProductName\", \"lumenfold\"", "\"ProductVersion\", \"1.0.0\"" })
+        EXPECT_TRUE (text.contains (value)) << value << "\n" << text;
+}
+
 //==============================================================================
 TEST_F (WindowsBuild, ListsTheSameParametersIdsAndValueTextsAsLinux)
 {

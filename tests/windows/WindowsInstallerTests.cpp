@@ -107,6 +107,14 @@ protected:
     const juce::File installedModule = plugin.getChildFile ("Contents/x86_64-win/lumenfold.vst3");
 
     std::optional<std::string> entry (const char* name) const { return registryValue (uninstallKey, name, folder); }
+
+    /** A program's resources as the resource compiler writes them: its version information. */
+    juce::String describedAs (const juce::File& program) const
+    {
+        const auto resources = runProgram ("x86_64-w64-mingw32-windres", { "-i", program.getFullPathName(), "-O", "rc" }, folder);
+        EXPECT_EQ (resources.exitCode, 0) << program.getFullPathName() << ": " << resources.err;
+        return resources.out;
+    }
     std::string systemPath() const { return registryValue (environmentKey, "Path", folder).value_or ("(none)"); }
 
     /** What an installation may change: the files of drive C and the system's PATH. */
@@ -207,6 +215,11 @@ TEST_F (WindowsInstaller, SilentlyInstallsThePluginPresetsAndToolWithTheirAppsEn
     EXPECT_EQ (help.find ("~/.vst3"), std::string::npos) << help;
     EXPECT_EQ (help.find ("Xvfb"), std::string::npos) << help;
 
+    // The installer and the uninstaller each say what they are in their properties.
+    EXPECT_TRUE (describedAs (windowsInstaller).contains ("\"FileDescription\", \"lumenfold " LUMENFOLD_VERSION " setup\""));
+    EXPECT_TRUE (describedAs (programFolder.getChildFile ("uninstall.exe"))
+                     .contains ("\"FileDescription\", \"lumenfold " LUMENFOLD_VERSION " uninstaller\""));
+
     // Presets of the user's own, beside the factory ones and in Documents, outlive lumenfold.
     const UserPreset shared (presets, driveC.getChildFile ("ProgramData")),
                      own (documents().getChildFile ("VST3 Presets/quillmar/lumenfold"), documents());
@@ -262,18 +275,21 @@ TEST_F (WindowsInstaller, ReplacesAnEarlierBuildAndItselfKeepingOneEntry)
     EXPECT_EQ (entry ("DisplayVersion"), "0.9.0");
     EXPECT_NE (systemPath(), before.path);
 
-    // This build over it, with the default components: the earlier one is gone, PATH entry
-    // included, and its entry is this build's.
+    // This build over it, choosing nothing: the earlier one is gone, its entry is this build's,
+    // and what was chosen before is chosen again (the tool, on the PATH once).
     ASSERT_EQ (install (windowsInstaller), 0);
     EXPECT_EQ (entry ("DisplayVersion"), LUMENFOLD_VERSION);
-    EXPECT_EQ (systemPath(), before.path);
-    expectTheFactoryPresets (true);
+    EXPECT_EQ (systemPath(), before.path + ";C:\\Program Files\\quillmar\\lumenfold");
+    EXPECT_EQ (entry ("Components"), "tool,path");
+    expectTheFactoryPresets (false);
     EXPECT_TRUE (tool.existsAsFile());
 
-    // And over itself, now without the tool: what it no longer installs is gone.
+    // And over itself, now without the tool: what it no longer installs is gone, the PATH
+    // entry included.
     ASSERT_EQ (install (windowsInstaller, { "/COMPONENTS=presets" }), 0);
     EXPECT_EQ (entry ("DisplayVersion"), LUMENFOLD_VERSION);
     EXPECT_FALSE (tool.exists());
+    EXPECT_EQ (systemPath(), before.path);
     expectTheFactoryPresets (true);
     EXPECT_TRUE (installedModule.hasIdenticalContentTo (windowsModule));
 
