@@ -5,7 +5,11 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh" -DLUMENFOLD_BUILD_TESTS=ON
+# Only what this needs: the plug-in's formats (the LV2 bundle with its presets), the standalone
+# app, the renderer and the VST3 presets it writes. The test command builds the rest.
+LUMENFOLD_SETUP=plugin \
+LUMENFOLD_TARGET="lumenfold_VST3 lumenfold_LV2 lumenfold_Standalone lumenfold_render lumenfold_vst3_presets" \
+    "$root/scripts/setup.sh" -DLUMENFOLD_BUILD_TESTS=OFF
 
 build="${LUMENFOLD_BUILD_DIR:-$root/build}"
 artefacts="$build/lumenfold_artefacts/Release"
