@@ -34,8 +34,10 @@ snapshot > "$work/before"
 
 (cd "$build" && cpack -G DEB -B "$work/cpack" > "$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
 package="$(ls "$work/cpack/"lumenfold_*_amd64.deb)"
-lintian --fail-on error "$package" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error "$package" > /dev/null 2>&1 || { echo "lintian reports errors"; exit 1; }
+# No errors and no warnings, as the maintainer's guide says (the notice that it runs as root aside).
+lintian --fail-on error,warning "$package" > "$work/lintian.log" 2>&1 || lintian_status=$?
+grep -v "running with root privileges" "$work/lintian.log" || true
+[ "${lintian_status:-0}" -eq 0 ] || { echo "lintian reports errors or warnings"; exit 1; }
 
 $sudo dpkg -i "$package" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
 
