@@ -2,8 +2,12 @@
 
 #include <pluginterfaces/gui/iplugview.h>
 
-#if ! SMTG_OS_LINUX
- #include <juce_events/juce_events.h>
+#if SMTG_OS_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <map>
 #endif
 
 #include <utility>
@@ -84,11 +88,82 @@ Linux::IRunLoop* borrowRunLoop (FUnknown* from)
     return static_cast<Linux::IRunLoop*> (loop);
 }
 } // namespace
+#elif SMTG_OS_WINDOWS
+/** A timer of the thread that handed over the state, which VST3 hosts do on their UI thread: it
+    fires, once, when that thread next runs its message loop, and hands the held-back requests
+    over. It holds a reference to its handler. */
+class DeferringComponentHandler::RunLoopDelivery final : public ReferenceCounted<RunLoopDelivery>
+{
+public:
+    explicit RunLoopDelivery (DeferringComponentHandler& handlerToUse) : handler (handlerToUse) { handler.addRef(); }
+
+    bool registerWithLoop()
+    {
+        const std::lock_guard<std::mutex> guard (timersLock());
+        timer = SetTimer (nullptr, 0, 1, &fire);
+
+        if (timer == 0)
+            return false;
+
+        timers()[timer] = this;
+        return true;
+    }
+
+    void unregisterFromLoop()
+    {
+        const std::lock_guard<std::mutex> guard (timersLock());
+
+        if (timer == 0)
+            return;
+
+        KillTimer (nullptr, timer);
+        timers().erase (timer);
+        timer = 0;
+    }
+
+    Steinberg::uint32 addRef()  { return addReference(); }
+    Steinberg::uint32 release() { return releaseReference(); }
+
+private:
+    friend class ReferenceCounted<RunLoopDelivery>;
+    ~RunLoopDelivery() { handler.release(); }
+
+    // A thread timer's callback learns only the timer's number.
+    static std::mutex& timersLock() { static std::mutex lock; return lock; }
+    static std::map<UINT_PTR, RunLoopDelivery*>& timers() { static std::map<UINT_PTR, RunLoopDelivery*> map; return map; }
+
+    static VOID CALLBACK fire (HWND, UINT, UINT_PTR firing, DWORD)
+    {
+        RunLoopDelivery* delivery = nullptr;
+
+        {
+            const std::lock_guard<std::mutex> guard (timersLock());
+
+            if (const auto found = timers().find (firing); found != timers().end())
+                (delivery = found->second)->addRef();   // the handler lets go of this timer while it delivers
+        }
+
+        if (delivery == nullptr)
+        {
+            KillTimer (nullptr, firing);   // cancelled from another thread, which could not stop it
+            return;
+        }
+
+        delivery->handler.deliverHeldBackRestarts();
+        delivery->release();
+    }
+
+    DeferringComponentHandler& handler;
+    UINT_PTR timer = 0;
+};
 #else
 class DeferringComponentHandler::RunLoopDelivery
 {
 public:
+    explicit RunLoopDelivery (DeferringComponentHandler&) {}
+    bool registerWithLoop() { return false; }
     void unregisterFromLoop() {}
+    void addRef() {}
     void release() {}
 };
 #endif
@@ -163,9 +238,13 @@ bool DeferringComponentHandler::scheduleOnHostUiThread()
     if (loop == nullptr)
         return false;
 
+    auto* delivery = new RunLoopDelivery (*this, *loop);
+#else
+    auto* delivery = new RunLoopDelivery (*this);
+#endif
+
     // One reference is this function's, the other the member's until the timer has fired or
     // is cancelled.
-    auto* delivery = new RunLoopDelivery (*this, *loop);
     delivery->addRef();
 
     {
@@ -173,7 +252,8 @@ bool DeferringComponentHandler::scheduleOnHostUiThread()
 
         if (host == nullptr)
         {
-            releaseAll ({ delivery, delivery });
+            delivery->release();
+            delivery->release();
             return false;
         }
 
@@ -199,23 +279,6 @@ bool DeferringComponentHandler::scheduleOnHostUiThread()
 
     delivery->release();
     return registered;
-#else
-    // The framework's message thread is the thread that loaded the plug-in: the host's UI thread.
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return false;
-
-    addRef();
-
-    if (juce::MessageManager::callAsync ([this]
-        {
-            deliverHeldBackRestarts();
-            release();
-        }))
-        return true;
-
-    release();
-    return false;
-#endif
 }
 
 void DeferringComponentHandler::deliverHeldBackRestarts()

@@ -15,7 +15,8 @@ namespace lumenfold::vst3
     the host's UI thread once its call has returned:
     - on Linux, through the run loop the host offers (asked of its handler, then of its
       context), as a timer that fires once;
-    - on Windows, through the framework's message thread, which there is the host's UI thread.
+    - on Windows, as a one-shot timer of the thread that handed the state over (VST3 hosts do so
+      on their UI thread), which fires when that thread next runs its message loop.
     Where the host offers no way back to its UI thread, a held-back request is dropped: the
     values it would announce were told one by one inside the call (see GuardedEditController).
     Nothing here ever waits for the host, and whatever delivers a request holds a reference to

@@ -131,6 +131,21 @@ TEST_F (WindowsBuild, ToolCarriesItsVersionInformation)
         EXPECT_TRUE (text.contains (value)) << value << "\n" << text;
 }
 
+TEST_F (WindowsBuild, ArdourGetsTheRequestToReadTheValuesOnItsUiThreadAfterTheCall)
+{
+    // A Windows host that names itself Ardour and holds its own lock around setComponentState()
+    // (tests/windows/ArdourLikeHostMain.cpp): the request comes as a timer of its UI thread, the
+    // thread that handed the state over, when that thread runs its message loop.
+    const auto host = windowsBuild.getChildFile ("lumenfold-ardour-like-host.exe");
+    ASSERT_TRUE (host.existsAsFile()) << "scripts/build-windows.sh makes it";
+
+    const auto run = wine ({ windowsPath (host), windowsPath (windowsModule) }, folder);
+    const auto out = withoutCarriageReturns (run.out);
+    EXPECT_EQ (run.exitCode, 0) << out << run.err;
+    EXPECT_EQ (out.find ("FAILED"), std::string::npos) << out;
+    EXPECT_EQ (std::count (out.begin(), out.end(), '\n'), 11) << "every check ran\n" << out;
+}
+
 //==============================================================================
 TEST_F (WindowsBuild, ListsTheSameParametersIdsAndValueTextsAsLinux)
 {
