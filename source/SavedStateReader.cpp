@@ -145,8 +145,13 @@ SavedStateReading readSavedState (const void* data, std::size_t size)
     if (const auto refusal = refusalOfBinaryValues (*xml, bytes + 8, textLength); refusal.isNotEmpty())
         return refused (refusal);
 
+    // Measured on what the plug-in would save: the value tree, which keeps no text. (The
+    // framework's writer also dereferences a null line end when, on one line, it writes an
+    // element with children after a text, as parsed XML may have it.)
     juce::MemoryBlock savedAgain;
-    juce::AudioProcessor::copyXmlToBinary (*xml, savedAgain);
+
+    if (const auto asSaved = juce::ValueTree::fromXml (*xml).createXml())
+        juce::AudioProcessor::copyXmlToBinary (*asSaved, savedAgain);
 
     if (savedAgain.getSize() + SavedStateLimits::roomForRewrittenValues > SavedStateLimits::maxBytes)
         return refused ("saved again, it would be too large (" + juce::String ((juce::int64) savedAgain.getSize())

@@ -421,3 +421,16 @@ TEST (SavedStateFromOutside, ABinaryValueIsTakenOnlyWhenItHoldsTheBytesItDeclare
     }
 }
 } // namespace
+
+namespace
+{
+TEST (SavedStateFromOutside, TextBeforeNestedElementsIsTakenWithoutCrashing)
+{
+    // The framework's one-line writer crashes on an element with children that follows a text;
+    // the plug-in's state keeps no text, and nothing writes the parsed XML as it came.
+    OrvanelAudioProcessor processor;
+    const auto bytes = wrapXml (stateXml ("text<a><b><c/></b></a>" + paramElement ("amount", "0.9")));
+    EXPECT_EQ (processor.restoreState (bytes.data(), bytes.size()), juce::String());
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("amount")->load(), 0.9f);
+}
+} // namespace
