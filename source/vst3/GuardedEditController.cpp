@@ -81,6 +81,7 @@ bool GuardedEditController::hostLocksAroundComponentState (FUnknown* context)
 tresult PLUGIN_API GuardedEditController::initialize (FUnknown* context)
 {
     deferRestartsAfterStates = hostLocksAroundComponentState (context);
+    releaseAll ({ std::exchange (hostContext, nullptr) });   // a host that initialises twice
 
     if (deferRestartsAfterStates)
         (hostContext = context)->addRef();

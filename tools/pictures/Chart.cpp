@@ -16,6 +16,25 @@ juce::Font Look::font (float height)
     return juce::Font (typeface).withHeight (height);
 }
 
+namespace
+{
+/** The path in the stroke's colour, solid or dashed as the stroke is. */
+void drawWithStroke (juce::Graphics& g, const juce::Path& path, const Look::Stroke& stroke, const juce::PathStrokeType& type)
+{
+    g.setColour (stroke.colour);
+
+    if (stroke.dashes.empty())
+    {
+        g.strokePath (path, type);
+        return;
+    }
+
+    juce::Path dashed;
+    type.createDashedStroke (dashed, path, stroke.dashes.data(), (int) stroke.dashes.size());
+    g.fillPath (dashed);
+}
+} // namespace
+
 Look::Stroke Look::stroke (size_t index)
 {
     switch (index % 3)
@@ -131,20 +150,7 @@ void Chart::drawCurve (juce::Graphics& g, const std::vector<juce::Point<double>>
 
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (plot.toNearestInt());
-    g.setColour (stroke.colour);
-
-    const juce::PathStrokeType type (stroke.thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-
-    if (stroke.dashes.empty())
-    {
-        g.strokePath (path, type);
-    }
-    else
-    {
-        juce::Path dashed;
-        type.createDashedStroke (dashed, path, stroke.dashes.data(), (int) stroke.dashes.size());
-        g.fillPath (dashed);
-    }
+    drawWithStroke (g, path, stroke, { stroke.thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded });
 }
 
 void Chart::drawLegend (juce::Graphics& g, const std::vector<std::pair<juce::String, Look::Stroke>>& entries) const
@@ -167,19 +173,7 @@ void Chart::drawLegend (juce::Graphics& g, const std::vector<std::pair<juce::Str
         sample.startNewSubPath (row.getX(), y0);
         sample.lineTo (row.getX() + 34.0f, y0);
 
-        g.setColour (stroke.colour);
-        const juce::PathStrokeType type (stroke.thickness);
-
-        if (stroke.dashes.empty())
-        {
-            g.strokePath (sample, type);
-        }
-        else
-        {
-            juce::Path dashed;
-            type.createDashedStroke (dashed, sample, stroke.dashes.data(), (int) stroke.dashes.size());
-            g.fillPath (dashed);
-        }
+        drawWithStroke (g, sample, stroke, juce::PathStrokeType (stroke.thickness));
 
         g.setColour (Look::ink);
         g.drawText (label, row.withTrimmedLeft (42.0f), juce::Justification::centredLeft);

@@ -14,6 +14,18 @@ double toDb (double magnitude, double floorDb)
 {
     return magnitude > 0.0 ? std::max (floorDb, 20.0 * std::log10 (magnitude)) : floorDb;
 }
+/** One point for each whole window of the samples, from the window's start and its samples. */
+template <typename Measure>
+std::vector<juce::Point<double>> perWindow (const std::vector<float>& samples, double windowSeconds, Measure&& measure)
+{
+    const auto window = std::max ((size_t) 1, (size_t) std::lround (windowSeconds * measuringRate));
+    std::vector<juce::Point<double>> points;
+
+    for (size_t start = 0; start + window <= samples.size(); start += window)
+        points.push_back (measure (start, samples.data() + start, samples.data() + start + window));
+
+    return points;
+}
 } // namespace
 
 StereoSignal throughEngine (const EngineParameters& settings, StereoSignal signal)
@@ -87,38 +99,28 @@ std::vector<juce::Point<double>> responseDb (const BiquadCoefficients& filter, c
 
 std::vector<juce::Point<double>> peakEnvelopeMs (const std::vector<float>& samples, double windowMs, double floorDb)
 {
-    const auto window = std::max ((size_t) 1, (size_t) std::lround (windowMs * measuringRate / 1000.0));
-    std::vector<juce::Point<double>> points;
-
-    for (size_t start = 0; start + window <= samples.size(); start += window)
+    return perWindow (samples, windowMs / 1000.0, [floorDb] (size_t start, const float* first, const float* last)
     {
         float peak = 0.0f;
 
-        for (size_t i = start; i < start + window; ++i)
-            peak = std::max (peak, std::abs (samples[i]));
+        for (auto* sample = first; sample != last; ++sample)
+            peak = std::max (peak, std::abs (*sample));
 
-        points.emplace_back ((double) start * 1000.0 / measuringRate, toDb (peak, floorDb));
-    }
-
-    return points;
+        return juce::Point<double> ((double) start * 1000.0 / measuringRate, toDb (peak, floorDb));
+    });
 }
 
 std::vector<juce::Point<double>> levelEnvelopeSeconds (const std::vector<float>& samples, double windowSeconds, double floorDb)
 {
-    const auto window = std::max ((size_t) 1, (size_t) std::lround (windowSeconds * measuringRate));
-    std::vector<juce::Point<double>> points;
-
-    for (size_t start = 0; start + window <= samples.size(); start += window)
+    return perWindow (samples, windowSeconds, [floorDb] (size_t start, const float* first, const float* last)
     {
         double energy = 0.0;
 
-        for (size_t i = start; i < start + window; ++i)
-            energy += (double) samples[i] * (double) samples[i];
+        for (auto* sample = first; sample != last; ++sample)
+            energy += (double) *sample * (double) *sample;
 
-        points.emplace_back ((double) start / measuringRate, toDb (std::sqrt (energy / (double) window), floorDb));
-    }
-
-    return points;
+        return juce::Point<double> ((double) start / measuringRate, toDb (std::sqrt (energy / (double) (last - first)), floorDb));
+    });
 }
 
 std::vector<std::vector<float>> spectrogram (const StereoSignal& signal, double lowest, double highest, int rows, double rangeDb)
