@@ -39,16 +39,24 @@ target_sources(lumenfold
         source/PluginEditor.cpp
         source/ParameterKnob.cpp
         source/CustomLookAndFeel.cpp
-        source/SavedStateReader.cpp)
+        source/EditorMenu.cpp
+        source/EditorSizeSetting.cpp
+        source/SavedStateReader.cpp
+        source/presets/FactoryPresets.cpp
+        source/presets/PresetFile.cpp
+        source/presets/UserPresets.cpp
+        source/vst3/StateTrailerGuard.cpp
+        source/vst3/ValueTreeBytes.cpp)
 
-# The typeface and the pictures, compiled into the module.
+# The typeface, the pictures and the factory presets' table, compiled into the module.
 juce_add_binary_data(lumenfold_resources
     SOURCES
         ${PROJECT_SOURCE_DIR}/resources/font.ttf
         ${PROJECT_SOURCE_DIR}/resources/bg-raw.png
         ${PROJECT_SOURCE_DIR}/resources/bg-og.png
         ${PROJECT_SOURCE_DIR}/resources/bg-c.png
-        ${PROJECT_SOURCE_DIR}/resources/bg-fun.png)
+        ${PROJECT_SOURCE_DIR}/resources/bg-fun.png
+        ${LUMENFOLD_PRESET_TABLE})
 set_target_properties(lumenfold_resources PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 
 target_include_directories(lumenfold PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
@@ -80,9 +88,7 @@ target_sources(lumenfold_VST3 PRIVATE
     source/vst3/GuardedEditController.cpp
     source/vst3/DeferringComponentHandler.cpp
     source/vst3/FiniteParameterChanges.cpp
-    source/vst3/StateTrailerGuard.cpp
-    source/vst3/HostState.cpp
-    source/vst3/ValueTreeBytes.cpp)
+    source/vst3/HostState.cpp)
 
 if(WIN32)
     # The DLL names itself lumenfold.dll and exports GetPluginFactory, InitDll and ExitDll only
@@ -124,7 +130,7 @@ if(TARGET lumenfold_LV2)
     # The factory presets, each holding the state the module itself would store.
     add_executable(lumenfold_lv2_presets tools/presets/MakeLv2Presets.cpp)
     target_include_directories(lumenfold_lv2_presets PRIVATE
-        $<TARGET_PROPERTY:lumenfold,INCLUDE_DIRECTORIES> tools/presets)
+        $<TARGET_PROPERTY:lumenfold,INCLUDE_DIRECTORIES>)
     target_link_libraries(lumenfold_lv2_presets PRIVATE lumenfold lumenfold_juce)
     set_target_properties(lumenfold_lv2_presets PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/tools")
     add_dependencies(lumenfold_LV2 lumenfold_lv2_presets)

@@ -23,6 +23,15 @@ namespace
 const juce::Rectangle<int> titleBounds { 440, 10, 360, 80 };
 const juce::Rectangle<int> creditBounds { 560, 60, 360, 60 };
 
+// The context-menu key, as the framework's key-state query names it: the platform's key code
+// with the flag it gives keys beyond the character set (the function keys carry it too).
+#if JUCE_WINDOWS
+constexpr int contextMenuKeyCode = 0x5d;   // VK_APPS
+#else
+constexpr int contextMenuKeyCode = 0x67;   // XK_Menu, less its 0xff00
+#endif
+const int contextMenuKey = (juce::KeyPress::F1Key & ~0xff) | contextMenuKeyCode;
+
 // The order in which paint lays out and skins the rows (zero-based row indices).
 constexpr size_t layoutOrder[] { 0, 1, 6, 8, 2, 3, 5, 7, 4, 9 };
 constexpr size_t knobSkinOrder[] { 2, 3, 1, 4, 5, 6, 8, 7, 9 };
@@ -58,7 +67,12 @@ OrvanelAudioProcessorEditor::OrvanelAudioProcessorEditor (OrvanelAudioProcessor&
         control.caption.setAccessible (false);
         control.knob.setTitle (caption);
         control.knob.setExplicitFocusOrder ((int) row + 1);
+        control.caption.addMouseListener (this, false);
     }
+
+    titleLabel.addMouseListener (this, false);
+    creditLabel.addMouseListener (this, false);
+    setDescription ("Right-click the background, or press Shift+F10, for presets and size");
 
     centreLookAndFeel.inverted = true;
     setSize (800, 800);
@@ -101,3 +115,67 @@ void OrvanelAudioProcessorEditor::paint (juce::Graphics& g)
 void OrvanelAudioProcessorEditor::resized() {}
 
 void OrvanelAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*) {}
+
+void OrvanelAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    hostScale = newScale;
+    applyScale();
+}
+
+void OrvanelAudioProcessorEditor::setSizePercentage (int percentage)
+{
+    if (! lumenfold::EditorSizeSetting::isOffered (percentage))
+        return;
+
+    sizePercentage = percentage;
+    sizeSetting.save (percentage);
+    applyScale();
+}
+
+void OrvanelAudioProcessorEditor::applyScale()
+{
+    // At 100 % this is exactly the host's (or the editor's own) scale, as before the setting.
+    const auto scale = sizePercentage == lumenfold::EditorSizeSetting::defaultPercentage
+                           ? hostScale
+                           : hostScale * (float) sizePercentage / 100.0f;
+    juce::AudioProcessorEditor::setScaleFactor (scale);
+}
+
+void OrvanelAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        menu.showAt (event.getScreenPosition());
+}
+
+bool OrvanelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers().withoutMouseButtons();
+
+    if (key.isKeyCode (juce::KeyPress::F10Key) && modifiers == juce::ModifierKeys::shiftModifier)
+    {
+        showMenuFromKeyboard();
+        return true;
+    }
+
+    return false;
+}
+
+bool OrvanelAudioProcessorEditor::keyStateChanged (bool isKeyDown)
+{
+    const auto down = isKeyDown && juce::KeyPress::isKeyCurrentlyDown (contextMenuKey);
+    const auto pressed = down && ! contextMenuKeyDown;
+    contextMenuKeyDown = down;
+
+    if (pressed)
+        showMenuFromKeyboard();
+
+    return pressed;
+}
+
+void OrvanelAudioProcessorEditor::showMenuFromKeyboard()
+{
+    // Beside whatever has the keyboard, as a context menu opened by key appears.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto area = focused != nullptr && isParentOf (focused) ? focused->getScreenBounds() : getScreenBounds();
+    menu.showAt (area.getCentre());
+}

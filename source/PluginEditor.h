@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CustomLookAndFeel.h"
+#include "EditorMenu.h"
+#include "EditorSizeSetting.h"
 #include "ParameterKnob.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
@@ -18,6 +20,26 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The host's display scale, which replaces the editor's own 0.5; the size the user chose
+        in the menu applies on top of either. */
+    void setScaleFactor (float newScale) override;
+
+    /** A right-click on the background (the ground, the title, the credit or a caption) opens
+        the menu; a click on a knob stays the knob's. */
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    /** Shift+F10 opens the menu (passed on from the focused knob). */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** So does the context-menu key, which the framework reports only as a key going down. */
+    bool keyStateChanged (bool isKeyDown) override;
+
+    /** The size the user chose, as a percentage; a new one is applied and remembered. */
+    int getSizePercentage() const noexcept { return sizePercentage; }
+    void setSizePercentage (int percentage);
+
+    lumenfold::EditorMenu& getMenu() noexcept { return menu; }
 
     /** One knob with its caption, bound to one parameter. */
     struct Control
@@ -63,6 +85,16 @@ private:
 
     std::array<Control, lumenfold::parameterTable.size()> controls =
         makeControls (processorRef.valueTreeState, std::make_index_sequence<lumenfold::parameterTable.size()>());
+
+    void showMenuFromKeyboard();
+    void applyScale();
+
+    lumenfold::EditorSizeSetting sizeSetting;
+    int sizePercentage = sizeSetting.load();
+    float hostScale = 0.5f;
+    bool contextMenuKeyDown = false;
+    lumenfold::EditorMenu menu { processorRef, *this, { [this] { return sizePercentage; },
+                                                        [this] (int percentage) { setSizePercentage (percentage); } } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelAudioProcessorEditor)
 };

@@ -115,16 +115,90 @@ void OrvanelAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 juce::String OrvanelAudioProcessor::restoreState (const void* data, std::size_t size)
 {
+    juce::String refusal;
+
+    if (auto restored = readRestorableState (data, size, refusal))
+        valueTreeState.replaceState (*restored);
+
+    return refusal;
+}
+
+std::optional<juce::ValueTree> OrvanelAudioProcessor::readRestorableState (const void* data, std::size_t size,
+                                                                           juce::String& refusal) const
+{
     const auto reading = lumenfold::readSavedState (data, size);
 
     if (reading.xml == nullptr)
-        return reading.refusal;
+    {
+        refusal = reading.refusal;
+        return std::nullopt;
+    }
 
     auto restored = withoutRepeatedProperties (juce::ValueTree::fromXml (*reading.xml));
     keepUnnamedParameters (restored);
     readValuesSafely (restored);
-    valueTreeState.replaceState (restored);
+    return restored;
+}
+
+juce::String OrvanelAudioProcessor::readValuesOfState (const void* data, std::size_t size,
+                                                       lumenfold::EngineParameters& values) const
+{
+    juce::String refusal;
+    const auto restored = readRestorableState (data, size, refusal);
+
+    if (! restored)
+        return refusal;
+
+    // As the value tree state takes a restored child: its value when it has one, through the
+    // parameter's own conversion; otherwise the parameter keeps its value.
+    auto read = currentValues();
+
+    for (const auto& definition : lumenfold::parameterTable)
+    {
+        const auto child = restored->getChildWithProperty ("id", definition.id);
+        auto* parameter = valueTreeState.getParameter (definition.id);
+
+        if (child.hasProperty ("value"))
+            read.*(definition.setting) = parameter->convertFrom0to1 (
+                juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 ((float) child.getProperty ("value"))));
+    }
+
+    values = read;
     return {};
+}
+
+void OrvanelAudioProcessor::setValuesAsOneEdit (const lumenfold::EngineParameters& values)
+{
+    std::array<juce::RangedAudioParameter*, lumenfold::parameterTable.size()> edited {};
+
+    for (size_t i = 0; i < edited.size(); ++i)
+        edited[i] = valueTreeState.getParameter (lumenfold::parameterTable[i].id);
+
+    for (auto* parameter : edited)
+        parameter->beginChangeGesture();
+
+    for (size_t i = 0; i < edited.size(); ++i)
+        edited[i]->setValueNotifyingHost (edited[i]->convertTo0to1 (values.*(lumenfold::parameterTable[i].setting)));
+
+    for (auto* parameter : edited)
+        parameter->endChangeGesture();
+}
+
+bool OrvanelAudioProcessor::holdsValues (const lumenfold::EngineParameters& values) const
+{
+    const auto current = currentValues();
+
+    for (const auto& definition : lumenfold::parameterTable)
+    {
+        auto* parameter = valueTreeState.getParameter (definition.id);
+        const auto wouldHold = parameter->convertFrom0to1 (
+            juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (values.*(definition.setting))));
+
+        if (current.*(definition.setting) != wouldHold)
+            return false;
+    }
+
+    return true;
 }
 
 juce::ValueTree OrvanelAudioProcessor::withoutRepeatedProperties (const juce::ValueTree& tree)

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 
 /** The plug-in as hosts see it: the parameters and their saved state, the bus layouts, and the
     hand-over of parameter values to the engine, which does the sound. */
@@ -50,6 +51,21 @@ public:
         words, or an empty string when the state was restored. */
     juce::String restoreState (const void* data, std::size_t size);
 
+    /** The values a restore of this state would give the ten parameters (those it does not
+        name keep theirs), without restoring it; or why it would be refused, with the values
+        left as they are. */
+    juce::String readValuesOfState (const void* data, std::size_t size, lumenfold::EngineParameters& values) const;
+
+    /** Every parameter's value now. */
+    lumenfold::EngineParameters currentValues() const noexcept { return parameters.current(); }
+
+    /** Sets all ten parameters as one edit the host records: every gesture begins, every value
+        is set, every gesture ends. The values are taken as a restored state's are. */
+    void setValuesAsOneEdit (const lumenfold::EngineParameters& values);
+
+    /** Whether the parameters hold these values, as setting them would leave them. */
+    bool holdsValues (const lumenfold::EngineParameters& values) const;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Records that the engine must follow the parameters and notifies the change listeners
@@ -60,6 +76,8 @@ public:
 private:
     explicit OrvanelAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
+    /** A state from outside as the parameters' value tree would take it, or nothing (and why). */
+    std::optional<juce::ValueTree> readRestorableState (const void* data, std::size_t size, juce::String& refusal) const;
     void keepUnnamedParameters (juce::ValueTree& restored) const;
     void readValuesSafely (juce::ValueTree& restored) const;
     static juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& tree);

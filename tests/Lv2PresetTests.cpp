@@ -1,7 +1,7 @@
 /*  The factory presets in the LV2 bundle: each holds its values as port values, and the plug-in's
     state for exactly those values in the form the LV2 module itself stores and restores. */
 
-#include "FactoryPresetTable.h"
+#include "presets/FactoryPresetTable.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FactoryPresetTable.h"
+#include "presets/FactoryPresetTable.h"
 #include "HostileStates.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginEditor.h"
+#include "PrivateHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,7 +33,8 @@ inline juce::Label* findLabel (juce::Component& editor, const juce::String& text
     return findChild<juce::Label> (editor, [&] (juce::Label& label) { return label.getText() == text; });
 }
 
-/** A processor with its editor open. */
+/** A processor with its editor open, for a user of the test's own (the editor's size they
+    chose and their presets). */
 class EditorTest : public testing::Test
 {
 protected:
@@ -45,6 +47,7 @@ protected:
     /** What a window's paint does; the first one lays the editor out. */
     void paint() { editor->createComponentSnapshot (editor->getLocalBounds()); }
 
+    PrivateHome user;
     OrvanelAudioProcessor processor;
     std::unique_ptr<OrvanelAudioProcessorEditor> editor;
 };

@@ -8,7 +8,7 @@
 
 #include "Chart.h"
 #include "EngineMeasurements.h"
-#include "FactoryPresetTable.h"
+#include "presets/FactoryPresetTable.h"
 
 #include "EchoStage.h"
 #include "ShadowStage.h"

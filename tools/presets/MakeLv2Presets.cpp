@@ -4,7 +4,7 @@
 
     usage: lumenfold-lv2-presets TABLE.tsv BUNDLE PLUGIN_URI MANIFEST_LINES.ttl */
 
-#include "FactoryPresetTable.h"
+#include "presets/FactoryPresetTable.h"
 #include "PluginProcessor.h"
 
 #include <cstdio>

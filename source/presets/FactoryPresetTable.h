@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parameters.h"
+#include "../Parameters.h"
 
 #include <juce_core/juce_core.h>
 
@@ -8,20 +8,21 @@
 
 namespace lumenfold::presets
 {
-/** One row of resources/presets/factory-presets.tsv. */
+/** One row of the factory preset table (resources/presets/factory-presets.tsv, also compiled
+    into the plug-in). */
 struct FactoryPreset
 {
     juce::String name, sound;
     EngineParameters values;
 };
 
-/** Reads the table: a header naming the two text columns and then every parameter by its
-    identifier, in the plug-in's order, then a row per preset. An empty result and an error for
-    anything else. */
-inline std::vector<FactoryPreset> readFactoryPresets (const juce::File& table, juce::String& error)
+/** Reads the table's text: a header naming the two text columns and then every parameter by its
+    identifier, in the plug-in's order, then a row per preset. An empty result and an error (which
+    starts with `where`) for anything else. */
+inline std::vector<FactoryPreset> readFactoryPresets (const juce::String& tableText, const juce::String& where, juce::String& error)
 {
     juce::StringArray lines;
-    lines.addLines (table.loadFileAsString());
+    lines.addLines (tableText);
     lines.removeEmptyStrings();
 
     juce::StringArray expectedHeader { "name", "sound" };
@@ -30,7 +31,7 @@ inline std::vector<FactoryPreset> readFactoryPresets (const juce::File& table, j
 
     if (lines.isEmpty() || juce::StringArray::fromTokens (lines[0], "\t", {}) != expectedHeader)
     {
-        error = table.getFullPathName() + ": the header must be " + expectedHeader.joinIntoString (" ");
+        error = where + ": the header must be " + expectedHeader.joinIntoString (" ");
         return {};
     }
 
@@ -42,7 +43,7 @@ inline std::vector<FactoryPreset> readFactoryPresets (const juce::File& table, j
 
         if (cells.size() != expectedHeader.size() || cells[0].trim().isEmpty())
         {
-            error = table.getFullPathName() + ": row " + juce::String (row + 1) + " does not fill every column";
+            error = where + ": row " + juce::String (row + 1) + " does not fill every column";
             return {};
         }
 
@@ -55,7 +56,7 @@ inline std::vector<FactoryPreset> readFactoryPresets (const juce::File& table, j
 
             if (! text.containsOnly ("0123456789.") || value < 0.0f || value > 1.0f)
             {
-                error = table.getFullPathName() + ": " + preset.name + ": '" + text + "' is not a value from 0 to 1";
+                error = where + ": " + preset.name + ": '" + text + "' is not a value from 0 to 1";
                 return {};
             }
 
@@ -66,5 +67,10 @@ inline std::vector<FactoryPreset> readFactoryPresets (const juce::File& table, j
     }
 
     return presets;
+}
+
+inline std::vector<FactoryPreset> readFactoryPresets (const juce::File& table, juce::String& error)
+{
+    return readFactoryPresets (table.loadFileAsString(), table.getFullPathName(), error);
 }
 } // namespace lumenfold::presets

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "presets/UserPresets.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace lumenfold
+{
+/** The menu behind the editor's background: the factory presets, the user's own presets with
+    saving and loading files, and the editor's size. Choosing a preset sets all ten parameters as
+    one edit the host records; a preset file that is refused changes nothing and says why. */
+class EditorMenu
+{
+public:
+    /** The editor's size as a percentage, and what to call when the user picks another. */
+    struct SizeChoice
+    {
+        std::function<int()> current;
+        std::function<void (int)> choose;
+    };
+
+    EditorMenu (OrvanelAudioProcessor& processor, juce::Component& editor, SizeChoice size);
+    ~EditorMenu();
+
+    /** Shows the menu at a point on the screen (where a click was, or where the keyboard focus
+        is). The menu is drawn at the display's scale, not the editor's. */
+    void showAt (juce::Point<int> screenPosition);
+
+    /** The menu as it would show now, with the item numbers choose() takes. */
+    juce::PopupMenu build();
+
+    /** Does what the item of the last built menu stands for. */
+    void choose (int itemId);
+
+    /** Sets the parameters to a preset file's values, as one edit; an empty string, or why the
+        file was refused (nothing changed then). */
+    juce::String loadPresetFile (const juce::File& file);
+
+    /** Saves the parameters as a preset of the user's; an empty string, or why it could not. */
+    juce::String savePreset (const juce::String& name);
+
+    /** The user's preset folder the menu lists and saves into. */
+    const presets::UserPresetFolder& userPresets() const noexcept { return userFolder; }
+
+    /** The dialog on the screen, if any (the preset's name, a file to load, or a message). */
+    juce::Component* openDialog() const noexcept { return dialog.get(); }
+
+    enum ItemIds
+    {
+        firstFactoryPreset = 1,
+        firstUserPreset = 1000,
+        savePresetItem = 2000,
+        loadPresetFileItem = 2001,
+        sizeItemBase = 3000   // plus the percentage
+    };
+
+private:
+    void askForPresetName();
+    void askForPresetFile();
+    void replaceOrKeep (const juce::String& name);
+    void tell (const juce::String& message);
+    void showDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int)> onResult);
+    bool matchesCurrentValues (const juce::File& file) const;
+
+    OrvanelAudioProcessor& processor;
+    juce::Component& editor;
+    SizeChoice size;
+    presets::UserPresetFolder userFolder;
+    std::vector<presets::UserPreset> listedUserPresets;
+    std::unique_ptr<juce::Component> dialog;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (EditorMenu)
+    JUCE_DECLARE_NON_COPYABLE (EditorMenu)
+};
+} // namespace lumenfold

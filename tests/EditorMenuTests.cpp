@@ -1,0 +1,290 @@
+/*  The menu behind the editor's background: presets from the factory and the user's own, and
+    the editor's size, as the editor's code does them (the desktop tests drive the same menu with
+    a mouse and keys). */
+
+#include "EditorParts.h"
+#include "HostileStates.h"
+#include "ProcessorHelpers.h"
+#include "Vst3PresetFiles.h"
+#include "presets/FactoryPresetTable.h"
+#include "presets/PresetFile.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace lumenfold::test;
+using lumenfold::EditorMenu;
+
+struct ShownItem
+{
+    juce::String text;
+    int id;
+    bool enabled, ticked, header;
+};
+
+std::vector<ShownItem> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<ShownItem> items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        items.push_back ({ item.text, item.itemID, item.isEnabled, item.isTicked, item.isSectionHeader });
+    }
+
+    return items;
+}
+
+juce::StringArray tickedOf (const juce::PopupMenu& menu)
+{
+    juce::StringArray ticked;
+
+    for (const auto& item : itemsOf (menu))
+        if (item.ticked)
+            ticked.add (item.text);
+
+    return ticked;
+}
+
+int idOf (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (const auto& item : itemsOf (menu))
+        if (item.text == text)
+            return item.id;
+
+    ADD_FAILURE() << "no item " << text;
+    return 0;
+}
+
+std::vector<lumenfold::presets::FactoryPreset> factoryTable()
+{
+    juce::String error;
+    auto presets = lumenfold::presets::readFactoryPresets (juce::File (LUMENFOLD_PRESET_TABLE), error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return presets;
+}
+
+void expectValues (OrvanelAudioProcessor& processor, const lumenfold::EngineParameters& expected)
+{
+    for (const auto& parameter : lumenfold::parameterTable)
+        EXPECT_FLOAT_EQ (valueOf (processor, parameter.id), expected.*(parameter.setting)) << parameter.id;
+}
+
+const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+using EditorMenuTest = EditorTest;
+
+TEST_F (EditorMenuTest, OffersTheFactoryPresetsTheUsersOwnAndTheSizes)
+{
+    auto& menu = editor->getMenu();
+    const auto items = itemsOf (menu.build());
+
+    std::vector<juce::String> expected { "Factory presets" };
+    for (const auto& preset : factoryTable())
+        expected.push_back (preset.name);
+    for (const auto* text : { "User presets", "None saved yet" })
+        expected.emplace_back (text);
+    expected.push_back ("Save preset" + ellipsis);
+    expected.push_back ("Load preset file" + ellipsis);
+    for (const auto* text : { "Size", "50 %", "75 %", "100 %", "150 %" })
+        expected.emplace_back (text);
+
+    std::vector<juce::String> shown;
+    for (const auto& item : items)
+        shown.push_back (item.text);
+
+    ASSERT_EQ (shown, expected);
+    EXPECT_TRUE (items[0].header);
+    EXPECT_FALSE (items[14].enabled) << "the place of the user's presets, while there are none";
+
+    // The defaults are no preset; the size is the host's own.
+    const auto built = menu.build();
+    EXPECT_EQ (tickedOf (built), juce::StringArray { "100 %" });
+}
+
+TEST_F (EditorMenuTest, AFactoryPresetSetsAllTenValuesAsOneEditTheHostRecordsAndIsTicked)
+{
+    auto& menu = editor->getMenu();
+    const auto table = factoryTable();
+    const auto& darkHall = table[8];
+    ASSERT_EQ (darkHall.name, "Dark Hall");
+
+    const HostEars host (processor);
+    menu.choose (idOf (menu.build(), "Dark Hall"));
+
+    expectValues (processor, darkHall.values);
+
+    std::vector<std::string> gestures;
+    for (const auto* kind : { "begin ", "end " })
+        for (int index = 0; index < 10; ++index)
+            gestures.push_back (kind + std::to_string (index));
+
+    EXPECT_EQ (host.gestures, gestures) << "every value inside every parameter's gesture";
+    EXPECT_EQ (host.changed, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 })) << "every value is told, changed or not";
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Dark Hall", "100 %" }));
+
+    setParameter (processor, "decay", 0.5f);
+    EXPECT_EQ (tickedOf (menu.build()), juce::StringArray { "100 %" }) << "no longer what the preset holds";
+}
+
+TEST_F (EditorMenuTest, APresetSavedFromTheMenuIsTheFileAHostSavesAndLoadsBack)
+{
+    auto& menu = editor->getMenu();
+    menu.choose (idOf (menu.build(), "Dark Hall"));
+    ASSERT_EQ (menu.savePreset ("Dark Hall"), "");
+
+    // Byte for byte what the build saved for the factory preset through the VST3 module, as a
+    // host saves one.
+    const auto saved = user.userPresets().getChildFile ("Dark Hall.vstpreset");
+    juce::MemoryBlock ours, hosts;
+    ASSERT_TRUE (saved.loadFileAsData (ours));
+    ASSERT_TRUE (juce::File (LUMENFOLD_BUILT_PRESETS).getChildFile ("Dark Hall.vstpreset").loadFileAsData (hosts));
+    EXPECT_EQ (ours, hosts);
+
+    ASSERT_EQ (menu.savePreset ("  Night/Walk: 2 "), "");
+    EXPECT_TRUE (user.userPresets().getChildFile ("NightWalk 2.vstpreset").existsAsFile()) << "a name made fit for a file";
+    EXPECT_NE (menu.savePreset (" .. "), "") << "no name left";
+
+    // Listed, in natural order, ticked while the values match; chosen, it sets them back.
+    setParameter (processor, "amount", 0.9f);
+    auto built = menu.build();
+    EXPECT_EQ (idOf (built, "Dark Hall"), EditorMenu::firstFactoryPreset + 8);
+    EXPECT_EQ (tickedOf (built), juce::StringArray { "100 %" });
+
+    std::vector<juce::String> userItems;
+    for (const auto& item : itemsOf (built))
+        if (item.id >= EditorMenu::firstUserPreset && item.id < EditorMenu::savePresetItem)
+            userItems.push_back (item.text);
+    EXPECT_EQ (userItems, (std::vector<juce::String> { "Dark Hall", "NightWalk 2" }));
+
+    const HostEars host (processor);
+    menu.choose (EditorMenu::firstUserPreset + 1);
+    EXPECT_FLOAT_EQ (valueOf (processor, "amount"), 0.3f);
+    EXPECT_EQ (host.gestures.size(), 20u);
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Dark Hall", "Dark Hall", "NightWalk 2", "100 %" }));
+}
+
+TEST_F (EditorMenuTest, APresetFileThatIsRefusedChangesNothingAndSaysWhy)
+{
+    auto& menu = editor->getMenu();
+    ASSERT_EQ (menu.savePreset ("Good"), "");
+    juce::MemoryBlock good;
+    ASSERT_TRUE (user.userPresets().getChildFile ("Good.vstpreset").loadFileAsData (good));
+    const std::vector<uint8_t> real (static_cast<const uint8_t*> (good.getData()),
+                                     static_cast<const uint8_t*> (good.getData()) + good.getSize());
+
+    auto withChunkEntry = [&] (uint64_t offset, uint64_t size)
+    {
+        auto bytes = real;
+        const auto entry = firstChunkEntry (bytes) + 4;
+        for (int i = 0; i < 8; ++i)
+        {
+            bytes[entry + (size_t) i] = (uint8_t) (offset >> (8 * i));
+            bytes[entry + 8 + (size_t) i] = (uint8_t) (size >> (8 * i));
+        }
+        return bytes;
+    };
+
+    auto otherPlugin = real;
+    otherPlugin[8] = 'F';
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files {
+        { "text", { 'h', 'e', 'l', 'l', 'o' } },
+        { "another plug-in's preset", otherPlugin },
+        { "a chunk reaching past the end", withChunkEntry (48, 1u << 30) },
+        { "a chunk at an offset beyond 64 bits' worth", withChunkEntry (~0ull, 16) },
+        { "no component chunk", vstPreset (real, { { "Cont", {} } }) },
+        { "a truncated chunk list", std::vector<uint8_t> (real.begin(), real.end() - 10) },
+        { "more than a megabyte", std::vector<uint8_t> (1024 * 1024 + 1, 0) },
+    };
+
+    for (auto& hostile : hostileStates())
+        files.push_back ({ "a state " + hostile.name, vstPreset (real, { { "Comp", hostile.bytes } }) });
+
+    setParameter (processor, "glitter", 0.42f);
+    const auto before = processor.currentValues();
+
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE (name);
+        const auto file = user.home().getChildFile ("refused.vstpreset");
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+        const HostEars host (processor);
+        EXPECT_NE (menu.loadPresetFile (file), "");
+        EXPECT_TRUE (host.gestures.empty());
+        expectValues (processor, before);
+    }
+
+    // Among the user's presets, a refused file is listed; chosen, it is refused with a message.
+    const auto damaged = user.userPresets().getChildFile ("Damaged.vstpreset");
+    ASSERT_TRUE (damaged.replaceWithText ("not a preset"));
+    menu.choose (idOf (menu.build(), "Damaged"));
+
+    auto* message = dynamic_cast<juce::AlertWindow*> (menu.openDialog());
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (message->getDescription(), "lumenfold. The preset \"Damaged\" was not loaded: it is not a .vstpreset file, or it is damaged.");
+    expectValues (processor, before);
+}
+
+TEST_F (EditorMenuTest, EachSizeScalesTheHostsScaleAndIsRememberedForTheUser)
+{
+    juce::Component window;
+    window.setSize (2000, 2000);
+    window.addAndMakeVisible (*editor);
+
+    for (const auto hostScale : { 1.0f, 1.5f })
+    {
+        editor->setScaleFactor (hostScale);
+
+        for (const auto percentage : { 50, 75, 150, 100 })
+        {
+            SCOPED_TRACE (juce::String (hostScale) + " " + juce::String (percentage));
+            auto& menu = editor->getMenu();
+            menu.choose (idOf (menu.build(), juce::String (percentage) + " %"));
+
+            const auto side = juce::roundToInt (800.0f * hostScale * (float) percentage / 100.0f);
+            EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, side, side));
+            EXPECT_EQ (tickedOf (menu.build()), juce::StringArray (juce::String (percentage) + " %"));
+        }
+    }
+
+    // A new editor (the host's window closed and opened again) has the size chosen last; the
+    // editor's own scale, before a host sets one, is scaled the same.
+    editor->getMenu().choose (EditorMenu::sizeItemBase + 75);
+    window.removeChildComponent (editor.get());
+    editor.reset (dynamic_cast<OrvanelAudioProcessorEditor*> (processor.createEditor()));
+    window.addAndMakeVisible (*editor);
+    EXPECT_EQ (editor->getSizePercentage(), 75);
+    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 300, 300));
+    EXPECT_EQ (editor->getWidth(), 800) << "the editor's own units stay";
+    EXPECT_EQ (user.sizeSetting().loadFileAsString(), juce::String ("size=75\n"));
+    window.removeChildComponent (editor.get());
+}
+
+TEST_F (EditorMenuTest, ASizeSettingNotWrittenByTheEditorGivesTheDefault)
+{
+    const std::pair<const char*, std::string> files[] {
+        { "a size the menu does not offer", "size=33\n" },
+        { "a number too long", "size=" + std::string (5000, '7') },
+        { "not a number", "size=big\n" },
+        { "another key", "scale=75\n" },
+        { "binary", std::string ("\0\xff\x01size", 8) },
+        { "larger than any the editor writes", "size=75\n" + std::string (10'000, '#') },
+    };
+
+    for (const auto& [name, text] : files)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (user.sizeSetting().getParentDirectory().createDirectory());
+        ASSERT_TRUE (user.sizeSetting().replaceWithData (text.data(), text.size()));
+        EXPECT_EQ (lumenfold::EditorSizeSetting().load(), 100);
+    }
+
+    ASSERT_TRUE (user.sizeSetting().replaceWithText ("# written by hand\nsize = 150\n"));
+    EXPECT_EQ (lumenfold::EditorSizeSetting().load(), 100) << "exactly as written by the editor";
+    ASSERT_TRUE (user.sizeSetting().replaceWithText ("size=150\n"));
+    EXPECT_EQ (lumenfold::EditorSizeSetting().load(), 150);
+}
+} // namespace
