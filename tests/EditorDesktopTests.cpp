@@ -5,12 +5,14 @@
 #include "DisplayHelpers.h"
 #include "EditorParts.h"
 #include "ProcessorHelpers.h"
+#include "PrivateHome.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -79,6 +81,34 @@ TEST_F (Editor, ScreenReadersMeetTheKnobsInTheParametersOrderWithTheirCaptionsAn
     EXPECT_EQ (knobs[4]->getValueInterface()->getCurrentValueAsString(), "0.80");
 }
 
+TEST_F (Editor, ScreenReadersAreToldOfTheMenuAndMeetItsItemsWhenAKeyOpensIt)
+{
+    EXPECT_EQ (editor->getDescription(), "Right-click the background, or press Shift+F10, for presets and size");
+
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
+
+    // The menu is a window of its own, which screen readers meet as a menu of items.
+    juce::AccessibilityHandler* menu = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* handler = desktop.getComponent (i)->getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+            menu = handler;
+
+    ASSERT_NE (menu, nullptr);
+    juce::StringArray items;
+
+    for (auto* item : menu->getChildren())
+        if (item->getRole() == juce::AccessibilityRole::menuItem)
+            items.add (item->getTitle());
+
+    for (const auto* expected : { "Clear Light", "Dark Hall", "Everything", "75 %", "150 %" })
+        EXPECT_TRUE (items.contains (expected)) << expected << " in " << items.joinIntoString (", ");
+
+    EXPECT_TRUE (items.contains ("Save preset" + juce::String::fromUTF8 ("\xe2\x80\xa6")));
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
 /** The value --list prints for a parameter, by its name. */
 float listedValue (const std::string& listing, const std::string& name)
 {
@@ -126,5 +156,106 @@ TEST (EditorWindow, KeysTypedIntoTheHostsWindowTurnTheFocusedKnobs)
     EXPECT_FLOAT_EQ (listedValue (listing, "shine"), 0.01f);
     EXPECT_FLOAT_EQ (listedValue (listing, "shine tone"), 0.09f);
     EXPECT_FLOAT_EQ (listedValue (listing, "scatter"), 0.0f) << "a knob no key reached stays";
+}
+
+/** The window lumenfold-render --edit shows the editor in, as found on the screen. */
+struct EditorWindowOnScreen
+{
+    int x = 0, y = 0, width = 0, height = 0;
+
+    static EditorWindowOnScreen find (const juce::File& folder)
+    {
+        const auto geometry = visibleWindowGeometry ("^lumenfold$", folder);
+
+        if (geometry.empty())
+            return {};
+
+        return { geometry.at ("X"), geometry.at ("Y"), geometry.at ("WIDTH"), geometry.at ("HEIGHT") };
+    }
+
+    /** The framework's title bar: the window is the editor's square below it. */
+    int titleBar() const { return height - width; }
+
+    /** A point on the editor's ground, clear of every knob and label. */
+    juce::StringArray ground() const { return { juce::String (x + width / 40), juce::String (y + titleBar() + width / 40) }; }
+
+    /** The close button, at the title bar's right-hand end. */
+    juce::StringArray closeButton() const { return { juce::String (x + width - titleBar() / 2 - 2), juce::String (y + titleBar() / 2) }; }
+};
+
+juce::StringArray keys (const juce::String& key, int times)
+{
+    juce::StringArray pressed { "key", "--delay", "60" };
+
+    for (int i = 0; i < times; ++i)
+        pressed.add (key);
+
+    return pressed;
+}
+
+TEST (EditorWindow, TheMenuSetsAPresetSavesOneAndSizesTheWindowForGood)
+{
+    const PrivateHome user;
+    const auto& folder = user.home();
+    const auto menuItem = [] (int itemsDown) { auto pressed = keys ("Down", itemsDown); pressed.add ("Return"); return pressed; };
+
+    BackgroundProgram editing (LUMENFOLD_RENDER_TOOL, { "--edit", "--save-state", "edited.vstpreset" }, folder);
+    const auto editor = EditorWindowOnScreen::find (folder);
+    ASSERT_GT (editor.titleBar(), 0) << "the editor's window appeared";
+    const auto frame = editor.width - 800;   // the editor at the host's scale of 1, in a thin frame
+    ASSERT_GE (frame, 0);
+    ASSERT_LE (frame, 4);
+
+    // A right-click on the ground opens the menu; the ninth factory preset is "Dark Hall".
+    xdotool ({ "mousemove", editor.ground()[0], editor.ground()[1], "click", "3" }, folder);
+    xdotool (menuItem (9), folder);
+
+    // The context-menu key, with the window's keyboard: "Save preset..." follows the twelve
+    // factory presets (the place of the user's, while there are none, is passed over).
+    xdotool ({ "mousemove", editor.ground()[0], editor.ground()[1], "click", "1" }, folder);
+    xdotool ({ "key", "Menu" }, folder);
+    xdotool (menuItem (13), folder);
+
+    const auto dialog = visibleWindowGeometry ("^Save preset$", folder);
+    ASSERT_FALSE (dialog.empty()) << "the dialog asking for the preset's name appeared";
+
+    // The virtual display has no window manager to give the new dialog the keyboard: a click in
+    // its name field does.
+    xdotool ({ "mousemove", juce::String (dialog.at ("X") + dialog.at ("WIDTH") / 2),
+               juce::String (dialog.at ("Y") + dialog.at ("HEIGHT") * 53 / 100), "click", "1" }, folder);
+    xdotool ({ "type", "--delay", "30", "Night Walk" }, folder);
+    xdotool ({ "key", "Return" }, folder);
+
+    // Shift+F10, the other key for a context menu: the sizes follow one user preset now.
+    xdotool ({ "mousemove", editor.ground()[0], editor.ground()[1], "click", "1" }, folder);
+    xdotool ({ "key", "shift+F10" }, folder);
+    xdotool (menuItem (12 + 1 + 2 + 2), folder);
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const auto shrunk = EditorWindowOnScreen::find (folder);
+    EXPECT_EQ (shrunk.width, 600 + frame) << "75 % of the host's scale";
+    EXPECT_EQ (shrunk.titleBar(), editor.titleBar());
+
+    xdotool ({ "mousemove", shrunk.closeButton()[0], shrunk.closeButton()[1], "click", "1" }, folder);
+    ASSERT_EQ (editing.waitForExit (std::chrono::seconds (30)), 0) << "closing the window ends the edit";
+
+    // The state after the edit is the factory preset's, byte for byte, as --preset loads it; the
+    // saved preset is one the renderer finds among the user's and loads to the same state.
+    const auto fromMenu = folder.getChildFile ("edited.vstpreset");
+    ASSERT_EQ (runProgram (LUMENFOLD_RENDER_TOOL, { "--preset", "Dark Hall", "--save-state", "dark-hall.vstpreset" }, folder).exitCode, 0);
+    ASSERT_EQ (runProgram (LUMENFOLD_RENDER_TOOL, { "--preset", "Night Walk", "--save-state", "night-walk.vstpreset" }, folder).exitCode, 0);
+    EXPECT_TRUE (fromMenu.hasIdenticalContentTo (folder.getChildFile ("dark-hall.vstpreset")));
+    EXPECT_TRUE (fromMenu.hasIdenticalContentTo (folder.getChildFile ("night-walk.vstpreset")));
+
+    const auto listed = runProgram (LUMENFOLD_RENDER_TOOL, { "--list-presets" }, folder).out;
+    const auto saved = user.userPresets().getChildFile ("Night Walk.vstpreset");
+    EXPECT_NE (listed.find ("Night Walk\t" + saved.getFullPathName().toStdString()), std::string::npos) << listed;
+
+    // Opened again, the editor keeps the size.
+    BackgroundProgram reopened (LUMENFOLD_RENDER_TOOL, { "--edit" }, folder);
+    const auto again = EditorWindowOnScreen::find (folder);
+    EXPECT_EQ (again.width, 600 + frame);
+    xdotool ({ "mousemove", again.closeButton()[0], again.closeButton()[1], "click", "1" }, folder);
+    EXPECT_EQ (reopened.waitForExit (std::chrono::seconds (30)), 0);
 }
 } // namespace
