@@ -4,6 +4,8 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFile.h"
 
+#include <algorithm>
+
 namespace lumenfold
 {
 namespace
@@ -11,7 +13,7 @@ namespace
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 const juce::String productName = "lumenfold";
 
-// Only the plug-in's own presets (under 1 KB) are worth opening just to tick one in the menu.
+// Only the plug-in's own presets (under 1 KB) are worth opening just to list and tick them.
 constexpr juce::int64 largestFileReadForTicking = 64 * 1024;
 } // namespace
 
@@ -33,13 +35,29 @@ juce::PopupMenu EditorMenu::build()
         menu.addItem ((int) i + firstFactoryPreset, factory[i].name, true, processor.holdsValues (factory[i].values));
 
     menu.addSectionHeader ("User presets");
-    listedUserPresets = userFolder.list();
+    listedUserPresets.clear();
+
+    for (auto& preset : userFolder.list())
+    {
+        const auto values = valuesIn (preset.file);
+
+        // The factory presets installed into the user's folder (as the Linux build's main command
+        // does) are listed once, above.
+        const auto isInstalledFactoryPreset = std::any_of (factory.begin(), factory.end(), [&] (const auto& fromFactory)
+        {
+            return values && fromFactory.name.equalsIgnoreCase (preset.name)
+                && holdSameValues (*values, processor.valuesAsHeld (fromFactory.values));
+        });
+
+        if (isInstalledFactoryPreset)
+            continue;
+
+        menu.addItem ((int) listedUserPresets.size() + firstUserPreset, preset.name, true, values && processor.holdsValues (*values));
+        listedUserPresets.push_back (std::move (preset));
+    }
 
     if (listedUserPresets.empty())
         menu.addItem (-1, "None saved yet", false);
-
-    for (size_t i = 0; i < listedUserPresets.size(); ++i)
-        menu.addItem ((int) i + firstUserPreset, listedUserPresets[i].name, true, matchesCurrentValues (listedUserPresets[i].file));
 
     menu.addItem (savePresetItem, "Save preset" + ellipsis);
     menu.addItem (loadPresetFileItem, "Load preset file" + ellipsis);
@@ -116,17 +134,28 @@ juce::String EditorMenu::savePreset (const juce::String& name)
     return userFolder.save (name, presets::presetFileHolding (state));
 }
 
-bool EditorMenu::matchesCurrentValues (const juce::File& file) const
+std::optional<EngineParameters> EditorMenu::valuesIn (const juce::File& file) const
 {
     if (file.getSize() > largestFileReadForTicking)
-        return false;
+        return std::nullopt;
 
     const auto reading = presets::readPresetFile (file);
     auto values = processor.currentValues();
 
-    return reading.refusal.isEmpty()
-        && processor.readValuesOfState (reading.pluginState.getData(), reading.pluginState.getSize(), values).isEmpty()
-        && processor.holdsValues (values);
+    if (reading.refusal.isNotEmpty()
+        || processor.readValuesOfState (reading.pluginState.getData(), reading.pluginState.getSize(), values).isNotEmpty())
+        return std::nullopt;
+
+    return values;
+}
+
+bool EditorMenu::holdSameValues (const EngineParameters& a, const EngineParameters& b)
+{
+    for (const auto& definition : parameterTable)
+        if (a.*(definition.setting) != b.*(definition.setting))
+            return false;
+
+    return true;
 }
 
 void EditorMenu::showDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int)> onResult)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumenfold
@@ -65,7 +66,9 @@ private:
     void replaceOrKeep (const juce::String& name);
     void tell (const juce::String& message);
     void showDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int)> onResult);
-    bool matchesCurrentValues (const juce::File& file) const;
+    /** The values a preset file of the user's holds, when it is one the plug-in takes. */
+    std::optional<EngineParameters> valuesIn (const juce::File& file) const;
+    static bool holdSameValues (const EngineParameters& a, const EngineParameters& b);
 
     OrvanelAudioProcessor& processor;
     juce::Component& editor;

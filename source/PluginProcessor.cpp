@@ -156,14 +156,12 @@ juce::String OrvanelAudioProcessor::readValuesOfState (const void* data, std::si
     for (const auto& definition : lumenfold::parameterTable)
     {
         const auto child = restored->getChildWithProperty ("id", definition.id);
-        auto* parameter = valueTreeState.getParameter (definition.id);
 
         if (child.hasProperty ("value"))
-            read.*(definition.setting) = parameter->convertFrom0to1 (
-                juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 ((float) child.getProperty ("value"))));
+            read.*(definition.setting) = (float) child.getProperty ("value");
     }
 
-    values = read;
+    values = valuesAsHeld (read);
     return {};
 }
 
@@ -184,19 +182,28 @@ void OrvanelAudioProcessor::setValuesAsOneEdit (const lumenfold::EngineParameter
         parameter->endChangeGesture();
 }
 
-bool OrvanelAudioProcessor::holdsValues (const lumenfold::EngineParameters& values) const
+lumenfold::EngineParameters OrvanelAudioProcessor::valuesAsHeld (const lumenfold::EngineParameters& values) const
 {
-    const auto current = currentValues();
+    auto held = values;
 
     for (const auto& definition : lumenfold::parameterTable)
     {
         auto* parameter = valueTreeState.getParameter (definition.id);
-        const auto wouldHold = parameter->convertFrom0to1 (
+        held.*(definition.setting) = parameter->convertFrom0to1 (
             juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (values.*(definition.setting))));
-
-        if (current.*(definition.setting) != wouldHold)
-            return false;
     }
+
+    return held;
+}
+
+bool OrvanelAudioProcessor::holdsValues (const lumenfold::EngineParameters& values) const
+{
+    const auto current = currentValues();
+    const auto wouldHold = valuesAsHeld (values);
+
+    for (const auto& definition : lumenfold::parameterTable)
+        if (current.*(definition.setting) != wouldHold.*(definition.setting))
+            return false;
 
     return true;
 }

@@ -63,6 +63,9 @@ public:
         is set, every gesture ends. The values are taken as a restored state's are. */
     void setValuesAsOneEdit (const lumenfold::EngineParameters& values);
 
+    /** The values as the parameters would hold them once set (on their grid of 0.01). */
+    lumenfold::EngineParameters valuesAsHeld (const lumenfold::EngineParameters& values) const;
+
     /** Whether the parameters hold these values, as setting them would leave them. */
     bool holdsValues (const lumenfold::EngineParameters& values) const;
 

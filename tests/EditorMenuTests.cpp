@@ -146,23 +146,25 @@ TEST_F (EditorMenuTest, APresetSavedFromTheMenuIsTheFileAHostSavesAndLoadsBack)
     EXPECT_TRUE (user.userPresets().getChildFile ("NightWalk 2.vstpreset").existsAsFile()) << "a name made fit for a file";
     EXPECT_NE (menu.savePreset (" .. "), "") << "no name left";
 
-    // Listed, in natural order, ticked while the values match; chosen, it sets them back.
+    // Listed, in natural order, ticked while the values match; chosen, it sets them back. The
+    // file that is the factory preset (as the main command installs them into this folder) is
+    // listed once, as a factory preset; a preset of the user's under a factory name is the user's.
     setParameter (processor, "amount", 0.9f);
+    ASSERT_EQ (menu.savePreset ("Cathedral"), "");
     auto built = menu.build();
-    EXPECT_EQ (idOf (built, "Dark Hall"), EditorMenu::firstFactoryPreset + 8);
-    EXPECT_EQ (tickedOf (built), juce::StringArray { "100 %" });
+    EXPECT_EQ (tickedOf (built), (juce::StringArray { "Cathedral", "100 %" }));
 
     std::vector<juce::String> userItems;
     for (const auto& item : itemsOf (built))
         if (item.id >= EditorMenu::firstUserPreset && item.id < EditorMenu::savePresetItem)
             userItems.push_back (item.text);
-    EXPECT_EQ (userItems, (std::vector<juce::String> { "Dark Hall", "NightWalk 2" }));
+    EXPECT_EQ (userItems, (std::vector<juce::String> { "Cathedral", "NightWalk 2" }));
 
     const HostEars host (processor);
     menu.choose (EditorMenu::firstUserPreset + 1);
     EXPECT_FLOAT_EQ (valueOf (processor, "amount"), 0.3f);
     EXPECT_EQ (host.gestures.size(), 20u);
-    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Dark Hall", "Dark Hall", "NightWalk 2", "100 %" }));
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Dark Hall", "NightWalk 2", "100 %" }));
 }
 
 TEST_F (EditorMenuTest, APresetFileThatIsRefusedChangesNothingAndSaysWhy)

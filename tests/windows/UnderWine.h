@@ -87,6 +87,27 @@ protected:
             runProgram ("wineboot", { "--init" }, juce::File::getCurrentWorkingDirectory());
 
         waitForWine();
+        keepTheUsersFoldersInThePrefix();
+    }
+
+    /** The Wine user's own folder in the prefix (C:\users\<name>). */
+    static juce::File wineUser()
+    {
+        for (const auto& user : winePrefix.getChildFile ("drive_c/users").findChildFiles (juce::File::findDirectories, false))
+            if (user.getFileName() != "Public")
+                return user;
+
+        ADD_FAILURE() << "no user in the Wine prefix";
+        return winePrefix;
+    }
+
+    /** Wine links the user's Documents, Desktop and the like to the Linux home; what a test
+        saves there stays in the prefix instead, as empty folders of its own. */
+    static void keepTheUsersFoldersInThePrefix()
+    {
+        for (const auto& folder : wineUser().findChildFiles (juce::File::findDirectories, false))
+            if (folder.isSymbolicLink() && folder.deleteFile())
+                folder.createDirectory();
     }
 
     static void TearDownTestSuite() { runProgram ("wineserver", { "-k" }, juce::File::getCurrentWorkingDirectory()); }

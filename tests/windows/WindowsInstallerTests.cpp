@@ -87,16 +87,7 @@ struct UserPreset
 class WindowsInstaller : public WindowsBuild
 {
 protected:
-    /** The Wine user's Documents (Wine links it to a folder of the Linux home). */
-    juce::File documents() const
-    {
-        for (const auto& user : driveC.getChildFile ("users").findChildFiles (juce::File::findDirectories, false))
-            if (user.getFileName() != "Public")
-                return user.getChildFile ("Documents");
-
-        ADD_FAILURE() << "no user in the Wine prefix";
-        return folder;
-    }
+    juce::File documents() const { return wineUser().getChildFile ("Documents"); }
 
     const juce::File driveC = winePrefix.getChildFile ("drive_c");
     const juce::File plugin = driveC.getChildFile ("Program Files/Common Files/VST3/lumenfold.vst3");
