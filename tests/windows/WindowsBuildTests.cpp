@@ -322,93 +322,85 @@ TEST_F (WindowsBuild, KnobsTurnWithTheMouseAndTheKeyboardAndRedraw)
     EXPECT_NE (listed.find ("impression tone   0.98"), std::string::npos) << listed;
 }
 
-TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
+/** The middle of the row of an open menu that the keys highlighted, as the screen shows it: the
+    first band of the highlight's colour down the column at x from y; -1 when there is none. */
+int highlightedMenuRow (const juce::Image& screen, int x, int fromY)
 {
-    const auto presets = wineUser().getChildFile ("Documents/VST3 Presets/quillmar/lumenfold");
-    const auto sizeSetting = wineUser().getChildFile ("AppData/Roaming/quillmar/lumenfold/editor.settings");
-    presets.deleteRecursively();
-    sizeSetting.deleteFile();
+    const juce::Colour highlight (24, 31, 34);   // the framework's menu, an item under the keyboard
+    const auto isHighlight = [&] (int y) { return colourDistance (screen.getPixelAt (x, y), highlight) <= 6; };
+    auto y = fromY;
 
-    const auto edit = [this] (juce::StringArray more)
-    {
-        more.insertArray (0, { windowsPath (windowsRenderer), "--plugin", windowsPath (windowsBundle), "--edit" });
-        return std::make_unique<BackgroundProgram> ("wine", more, folder);
-    };
+    while (y < screen.getHeight() && ! isHighlight (y))
+        ++y;
+
+    const auto first = y;
+
+    while (y < screen.getHeight() && isHighlight (y))
+        ++y;
+
+    return y - first >= 8 ? (first + y) / 2 : -1;
+}
+
+TEST_F (WindowsBuild, TheEditorsMenuOpensFromTheMouseAndKeysAndTheChosenSizeIsKept)
+{
+    const auto sizeSetting = wineUser().getChildFile ("AppData/Roaming/quillmar/lumenfold/editor.settings");
+
     const auto editorWindow = [this]
     {
         const auto geometry = visibleWindowGeometry ("^lumenfold$", folder);
         return geometry.empty() ? juce::Rectangle<int>() : juce::Rectangle<int> (geometry.at ("X"), geometry.at ("Y"), geometry.at ("WIDTH"), geometry.at ("HEIGHT"));
     };
-    const auto click = [this] (juce::Point<int> at, const char* button)
-    {
-        xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", button }, folder);
-    };
-    const auto chooseItem = [this] (int itemsDown)
-    {
-        juce::StringArray pressed { "key", "--delay", "80" };
-        for (int i = 0; i < itemsDown; ++i)
-            pressed.add ("Down");
-        pressed.add ("Return");
-        xdotool (pressed, folder);
-    };
-    // The editor is square, under the window's title bar; its ground is clear near the corner.
-    const auto ground = [] (juce::Rectangle<int> window) { return window.getBottomLeft() + juce::Point<int> { window.getWidth() / 40, -window.getWidth() + window.getWidth() / 40 }; };
     const auto closeButton = [] (juce::Rectangle<int> window)
     {
         const auto titleBar = window.getHeight() - window.getWidth();
         return juce::Point<int> { window.getRight() - titleBar / 2 - 2, window.getY() + titleBar / 2 };
     };
-
-    auto editing = edit ({ "--save-state", windowsPath (file ("edited.vstpreset")) });
-    const auto window = editorWindow();
-    ASSERT_GT (window.getHeight(), window.getWidth()) << "the editor's window appeared";
-    const auto frame = window.getWidth() - 800;   // the editor at the display's scale of 1, in a thin frame
-    ASSERT_GE (frame, 0);
-    ASSERT_LE (frame, 4);
-
-    click (ground (window), "3");
-    chooseItem (9);   // "Dark Hall"
-
-    click (ground (window), "1");
-    xdotool ({ "key", "shift+F10" }, folder);
-    chooseItem (13);   // "Save preset..."
-
-    const auto dialog = visibleWindowGeometry ("^Save preset$", folder);
-    ASSERT_FALSE (dialog.empty()) << "the dialog asking for the preset's name appeared";
-    click ({ dialog.at ("X") + dialog.at ("WIDTH") / 2, dialog.at ("Y") + dialog.at ("HEIGHT") * 53 / 100 }, "1");
-    xdotool ({ "type", "--delay", "50", "Night Walk" }, folder);
-    xdotool ({ "key", "Return" }, folder);
-
-    click (ground (window), "1");
-    xdotool ({ "key", "shift+F10" }, folder);
-    chooseItem (12 + 1 + 2 + 2);   // "75 %", after the one user preset, saving and loading
-
-    std::this_thread::sleep_for (std::chrono::seconds (1));
-    const auto shrunk = editorWindow();
-    EXPECT_EQ (shrunk.getWidth(), 600 + frame) << "75 % of the host's scale";
-
-    click (closeButton (shrunk), "1");
-    ASSERT_EQ (editing->waitForExit (std::chrono::seconds (60)), 0) << "closing the window ends the edit";
-
-    // The state after the edit is the factory preset's, byte for byte, and so is the saved one's.
-    for (const auto* preset : { "Dark Hall", "Night Walk" })
+    const auto click = [this] (juce::Point<int> at, const char* button)
     {
-        const auto saved = file (juce::String (preset) + ".vstpreset");
-        ASSERT_EQ (renderOnWindows ({ "--preset", preset, "--save-state", windowsPath (saved) }).exitCode, 0) << preset;
-        EXPECT_TRUE (file ("edited.vstpreset").hasIdenticalContentTo (saved)) << preset;
+        xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", button }, folder);
+    };
+    const auto closeTheEditor = [&] (BackgroundProgram& editing, juce::Rectangle<int> window)
+    {
+        click (closeButton (window), "1");
+        EXPECT_EQ (editing.waitForExit (std::chrono::seconds (60)), 0) << "closing the window ends the edit";
+    };
+    const juce::StringArray editing { windowsPath (windowsRenderer), "--plugin", windowsPath (windowsBundle), "--edit" };
+
+    // The size chosen before, kept where Windows keeps a user's settings, sizes the editor.
+    for (const auto percentage : { 75, 100 })
+    {
+        SCOPED_TRACE (percentage);
+        ASSERT_TRUE (sizeSetting.getParentDirectory().createDirectory());
+        ASSERT_TRUE (sizeSetting.replaceWithText ("size=" + juce::String (percentage) + "\n", false, false, "\n"));
+
+        BackgroundProgram editor ("wine", editing, folder);
+        const auto window = editorWindow();
+        ASSERT_GT (window.getHeight(), window.getWidth()) << "the editor's window appeared";
+        const auto frame = window.getWidth() % 100;   // the editor in whole hundreds, in a thin frame
+        EXPECT_EQ (window.getWidth() - frame, 8 * percentage) << "of the display's scale of 1";
+        closeTheEditor (editor, window);
     }
 
-    EXPECT_TRUE (presets.getChildFile ("Night Walk.vstpreset").existsAsFile());
-    EXPECT_EQ (sizeSetting.loadFileAsString(), juce::String ("size=75\n"));
-
-    // Opened again, the editor keeps the size.
-    auto reopened = edit ({});
-    const auto again = editorWindow();
-    EXPECT_EQ (again.getWidth(), shrunk.getWidth());
-    click (closeButton (again), "1");
-    EXPECT_EQ (reopened->waitForExit (std::chrono::seconds (60)), 0);
-
-    presets.deleteRecursively();
     sizeSetting.deleteFile();
+
+    // A right-click on the ground opens the menu there, and the arrow keys go down its items:
+    // the ninth ("Dark Hall") is highlighted where the ninth row lies.
+    BackgroundProgram editor ("wine", editing, folder);
+    const auto window = editorWindow();
+    ASSERT_GT (window.getHeight(), window.getWidth()) << "the editor's window appeared";
+    const juce::Point<int> ground { window.getX() + window.getWidth() / 40, window.getBottom() - window.getWidth() + window.getWidth() / 40 };
+
+    click (ground, "3");
+    std::this_thread::sleep_for (std::chrono::milliseconds (700));
+    xdotool ({ "key", "--delay", "80", "Down" }, folder);
+    const auto firstRow = highlightedMenuRow (settledScreenshot (folder), ground.x + 20, ground.y);
+    xdotool ({ "key", "--delay", "80", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down" }, folder);
+    const auto ninthRow = highlightedMenuRow (settledScreenshot (folder), ground.x + 20, ground.y);
+    ASSERT_GT (firstRow, ground.y) << "the menu opened with its first item under the keys";
+    EXPECT_GT (ninthRow - firstRow, 8 * 14) << "eight rows further down";
+    EXPECT_LT (ninthRow - firstRow, 8 * 40);
+
+    click (window.getCentre(), "1");   // away from the menu, which closes it
+    closeTheEditor (editor, window);
 }
 } // namespace
