@@ -342,6 +342,87 @@ private:
                                        numChannels == 2 ? right + t : nullptr);
     }
 
+    bool isSteady() const noexcept
+    {
+        return ! (damping.isSmoothing() || feedback.isSmoothing() || dryGain.isSmoothing()
+                  || wetGain1.isSmoothing() || wetGain2.isSmoothing());
+    }
+
+    /** Four stereo samples while no setting glides, the usual case: every step of the four
+        samples runs in the lanes of one vector, the input, the combs' damping and feedback, each
+        all-pass (whose four cells were written a whole buffer length ago) and the mix, with
+        exactly the scalar operations in the same order. */
+    void processFourSteadySamples (const CombCells& combCells, const AllPassCells& allPassCells, size_t k,
+                                   float* left, float* right) noexcept
+    {
+        const auto undenormalise = _mm_set1_ps (0.1f);
+        const auto dryIn = _mm_loadu_ps (left), dryInRight = _mm_loadu_ps (right);
+        const auto input = _mm_mul_ps (_mm_add_ps (dryIn, dryInRight), _mm_set1_ps (gain));
+        const __m128 inputAt[4] = { _mm_shuffle_ps (input, input, 0x00), _mm_shuffle_ps (input, input, 0x55),
+                                    _mm_shuffle_ps (input, input, 0xaa), _mm_shuffle_ps (input, input, 0xff) };
+
+        const auto damp = damping.getTargetValue(), feedbck = feedback.getTargetValue();
+        const auto keep = _mm_set1_ps (1.0f - damp), dampVector = _mm_set1_ps (damp), feedbackVector = _mm_set1_ps (feedbck);
+
+        __m128 sums[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            for (size_t group = 0; group < numCombs; group += 4)
+            {
+                __m128 atTime[4];
+
+                for (size_t j = 0; j < 4; ++j)
+                    atTime[j] = _mm_loadu_ps (combCells[c][group + j] + k);
+
+                // The four outputs of each comb, summed in comb order per sample.
+                for (size_t j = 0; j < 4; ++j)
+                    sums[c] = _mm_add_ps (sums[c], atTime[j]);
+
+                _MM_TRANSPOSE4_PS (atTime[0], atTime[1], atTime[2], atTime[3]);
+
+                auto* last = combLast[c].data() + group;
+                auto lastValues = _mm_loadu_ps (last);
+                __m128 written[4];
+
+                for (int t = 0; t < 4; ++t)
+                {
+                    lastValues = _mm_add_ps (_mm_mul_ps (atTime[t], keep), _mm_mul_ps (lastValues, dampVector));
+                    lastValues = _mm_sub_ps (_mm_add_ps (lastValues, undenormalise), undenormalise);
+
+                    const auto temp = _mm_add_ps (inputAt[t], _mm_mul_ps (lastValues, feedbackVector));
+                    written[t] = _mm_sub_ps (_mm_add_ps (temp, undenormalise), undenormalise);
+                }
+
+                _MM_TRANSPOSE4_PS (written[0], written[1], written[2], written[3]);
+
+                for (size_t j = 0; j < 4; ++j)
+                    _mm_storeu_ps (combCells[c][group + j] + k, written[j]);
+
+                _mm_storeu_ps (last, lastValues);
+            }
+        }
+
+        const auto half = _mm_set1_ps (0.5f);
+
+        for (size_t j = 0; j < numAllPasses; ++j)
+        {
+            for (size_t c = 0; c < 2; ++c)
+            {
+                auto* cells = allPassCells[c][j] + k;
+                const auto buffered = _mm_loadu_ps (cells);
+                const auto temp = _mm_add_ps (sums[c], _mm_mul_ps (buffered, half));
+                _mm_storeu_ps (cells, _mm_sub_ps (_mm_add_ps (temp, undenormalise), undenormalise));
+                sums[c] = _mm_sub_ps (buffered, sums[c]);
+            }
+        }
+
+        const auto dry = _mm_set1_ps (dryGain.getTargetValue());
+        const auto wet1 = _mm_set1_ps (wetGain1.getTargetValue()), wet2 = _mm_set1_ps (wetGain2.getTargetValue());
+        _mm_storeu_ps (left, _mm_add_ps (_mm_add_ps (_mm_mul_ps (sums[0], wet1), _mm_mul_ps (sums[1], wet2)), _mm_mul_ps (dryIn, dry)));
+        _mm_storeu_ps (right, _mm_add_ps (_mm_add_ps (_mm_mul_ps (sums[1], wet1), _mm_mul_ps (sums[0], wet2)), _mm_mul_ps (dryInRight, dry)));
+    }
+
     /** Four steps of four combs; outputs holds each comb's four outputs (one comb per vector). */
     static void combGroupSteps (const __m128 (&outputs)[4], float* last, float* const* cells, size_t k,
                                 const float (&input)[4], const float (&damp)[4], const float (&feedbck)[4]) noexcept
@@ -403,8 +484,13 @@ private:
 
            #if LUMENFOLD_REVERB_SSE
             for (; k + 4 <= run; k += 4)
-                processFourSamples<numChannels> (combCells, allPassCells, k, left + done + k,
-                                                 numChannels == 2 ? right + done + k : nullptr);
+            {
+                if (numChannels == 2 && isSteady())
+                    processFourSteadySamples (combCells, allPassCells, k, left + done + k, right + done + k);
+                else
+                    processFourSamples<numChannels> (combCells, allPassCells, k, left + done + k,
+                                                     numChannels == 2 ? right + done + k : nullptr);
+            }
            #endif
 
             for (; k < run; ++k)
