@@ -73,8 +73,18 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
     auto* left = part.left();
     auto* right = part.right();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
+       #if LUMENFOLD_ECHO_SSE
+        // Four stereo samples at once wherever the sweep does not wrap round within them and
+        // both lines can take them as one; otherwise one at a time.
+        if (right != nullptr && i + 4 <= numSamples && runFour (left + i, right + i))
+        {
+            i += 4;
+            continue;
+        }
+       #endif
+
         const auto echoLeft = lineLeft.pop();
         lineLeft.push (echoLeft * feedback + left[i]);
 
@@ -90,8 +100,35 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
         }
 
         sweepPhase = phase + 1 == delaySamples ? 0 : phase + 1;
+        ++i;
     }
 }
+
+#if LUMENFOLD_ECHO_SSE
+bool EchoStage::runFour (float* left, float* right) noexcept
+{
+    if (sweepPhase + 4 > delaySamples || lineLeft.getPosition() != lineRight.getPosition())
+        return false;
+
+    const auto feedbackVector = _mm_set1_ps (feedback);
+    FeedbackDelayLine::FourSteps stepsLeft, stepsRight;
+
+    if (! lineLeft.planFour (_mm_loadu_ps (left), feedbackVector, stepsLeft)
+        || ! lineRight.planFour (_mm_loadu_ps (right), feedbackVector, stepsRight))
+        return false;
+
+    lineLeft.takeFour (stepsLeft);
+    lineRight.takeFour (stepsRight);
+
+    const auto* leftFactors = sweep.leftFour (sweepPhase);
+    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (leftFactors), stepsLeft.popped));
+    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFour (sweepPhase)), stepsRight.popped));
+
+    sweepPhase = sweepPhase + 4 == delaySamples ? 0 : sweepPhase + 4;
+    return true;
+}
+#endif
+
 void EchoStage::letInaudibleEchoesGo (int numSamples) noexcept
 {
     // Echoes fade by the feedback on every round, but they reach exact zero, and the stage its

@@ -60,6 +60,11 @@ private:
     void setLength (int newDelaySamples) noexcept;
     void letInaudibleEchoesGo (int numSamples) noexcept;
 
+   #if LUMENFOLD_ECHO_SSE
+    /** The next four stereo samples at once, when they can be: false, with nothing done, if not. */
+    bool runFour (float* left, float* right) noexcept;
+   #endif
+
     TonedPart part { 400.0f, 10000.0f };
     FeedbackDelayLine lineLeft, lineRight;
     DelayModulation sweep;

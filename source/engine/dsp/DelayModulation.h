@@ -65,6 +65,17 @@ public:
         }
     }
 
+    /** The factors of four phases in a row from this one, made current. */
+    inline const float* leftFour (int phase) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            prepare (phase + i);
+
+        return leftFactors.data() + phase;
+    }
+
+    inline const float* rightFour (int phase) const noexcept { return rightFactors.data() + phase; }
+
     inline float left (int phase) const noexcept  { return leftFactors[(size_t) phase]; }
     inline float right (int phase) const noexcept { return rightFactors[(size_t) phase]; }
 

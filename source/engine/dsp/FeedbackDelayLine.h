@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <vector>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+ #define LUMENFOLD_ECHO_SSE 1
+#else
+ #define LUMENFOLD_ECHO_SSE 0
+#endif
+
 namespace lumenfold
 {
 /** A circular delay line read at delay zero, allocated once for the longest delay.
@@ -61,6 +68,57 @@ public:
         storage[(size_t) position] = sample;
         position = position == 0 ? size - 1 : position - 1;
     }
+
+   #if LUMENFOLD_ECHO_SSE
+    /** Four pops and pushes, worked out in the lanes of a vector (sample i in lane i): the four
+        oldest samples, and what goes in for each (input plus it times feedback). */
+    struct FourSteps
+    {
+        __m128 popped, written;
+    };
+
+    /** Works out the next four steps without taking them; false when they cannot be taken as
+        one: they would wrap round the buffer, or a pop's interpolation (which adds zero times a
+        difference) would not leave its sample as it is, for a negative zero, a value the
+        processor flushes to zero, or values that are not finite. */
+    inline bool planFour (__m128 input, __m128 feedback, FourSteps& steps) const noexcept
+    {
+        if (position < 4 || position + 1 >= size)
+            return false;
+
+        const auto* cells = storage.data() + position - 3;   // sample i reads and writes cell position - i
+        const auto stored = _mm_loadu_ps (cells);
+        const auto oldest = _mm_shuffle_ps (stored, stored, _MM_SHUFFLE (0, 1, 2, 3));
+        const auto written = _mm_add_ps (_mm_mul_ps (oldest, feedback), input);
+
+        // The cell each pop interpolates towards: the one beyond the first, then each sample just written.
+        const auto neighbours = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (written), 4)),
+                                             _mm_set_ss (storage[(size_t) position + 1]));
+
+        const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto largest = _mm_set1_ps (0x1p126f), smallestNormal = _mm_set1_ps (0x1p-126f);
+        const auto oldestMagnitude = _mm_and_ps (oldest, magnitudeMask);
+        const auto positiveZero = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (oldest), _mm_setzero_si128()));
+        const auto oldestIsKept = _mm_or_ps (positiveZero, _mm_and_ps (_mm_cmpge_ps (oldestMagnitude, smallestNormal),
+                                                                       _mm_cmplt_ps (oldestMagnitude, largest)));
+        const auto neighboursAreFinite = _mm_cmplt_ps (_mm_and_ps (neighbours, magnitudeMask), largest);
+
+        if (_mm_movemask_ps (_mm_and_ps (oldestIsKept, neighboursAreFinite)) != 0xf)
+            return false;
+
+        steps = { oldest, written };
+        return true;
+    }
+
+    /** Takes four steps planned by planFour. */
+    inline void takeFour (const FourSteps& steps) noexcept
+    {
+        _mm_storeu_ps (storage.data() + position - 3, _mm_shuffle_ps (steps.written, steps.written, _MM_SHUFFLE (0, 1, 2, 3)));
+        position -= 4;
+    }
+
+    int getPosition() const noexcept { return position; }
+   #endif
 
 private:
     std::vector<float> storage;
