@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined (__SSE2__)
+ #include <xmmintrin.h>
+#endif
+
 namespace lumenfold
 {
 /** Second-order coefficients normalised by a0, in the order the framework's IIR filter keeps
@@ -260,6 +264,14 @@ public:
                                  ToneFilter& second, float* secondLeft, float* secondRight,
                                  int numSamples) noexcept
     {
+       #if defined (__SSE2__)
+        if (firstRight != nullptr && secondRight != nullptr)
+        {
+            processStereoPairTogether (first, { firstLeft, firstRight, secondLeft, secondRight }, second, numSamples);
+            return;
+        }
+       #endif
+
         alignas (16) float a[BiquadLanes::numLanes] {};
         alignas (16) float b[BiquadLanes::numLanes] {};
 
@@ -285,6 +297,65 @@ public:
     }
 
 private:
+   #if defined (__SSE2__)
+    /** Both filters on both channels in the four lanes of one section (the first filter's two
+        lanes, then the second's), four samples at a time turned into four time steps by a
+        transpose: the same arithmetic for every lane as filtering each on its own. */
+    static void processStereoPairTogether (ToneFilter& first, const std::array<float*, 4>& channels,
+                                           ToneFilter& second, int numSamples) noexcept
+    {
+        static_assert (BiquadLanes::numLanes == 4, "four float lanes");
+        BiquadLanes both;
+        const auto copyLanes = [] (BiquadLanes& to, size_t toLane, const BiquadLanes& from, size_t fromLane)
+        {
+            for (auto member : { &BiquadLanes::b0, &BiquadLanes::b1, &BiquadLanes::b2, &BiquadLanes::a1,
+                                 &BiquadLanes::a2, &BiquadLanes::s1, &BiquadLanes::s2 })
+                (to.*member)[toLane] = (from.*member)[fromLane];
+        };
+
+        for (size_t lane = 0; lane < 2; ++lane)
+        {
+            copyLanes (both, lane, first.section, lane);
+            copyLanes (both, lane + 2, second.section, lane);
+        }
+
+        int i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            __m128 steps[4];
+
+            for (size_t c = 0; c < 4; ++c)
+                steps[c] = _mm_loadu_ps (channels[c] + i);
+
+            _MM_TRANSPOSE4_PS (steps[0], steps[1], steps[2], steps[3]);
+
+            for (auto& step : steps)
+                step = both.process (BiquadLanes::Vector::fromNative (step)).value;
+
+            _MM_TRANSPOSE4_PS (steps[0], steps[1], steps[2], steps[3]);
+
+            for (size_t c = 0; c < 4; ++c)
+                _mm_storeu_ps (channels[c] + i, steps[c]);
+        }
+
+        for (; i < numSamples; ++i)
+        {
+            alignas (16) float lanes[4] = { channels[0][i], channels[1][i], channels[2][i], channels[3][i] };
+            both.process (BiquadLanes::Vector::fromRawArray (lanes)).copyToRawArray (lanes);
+
+            for (size_t c = 0; c < 4; ++c)
+                channels[c][i] = lanes[c];
+        }
+
+        for (size_t lane = 0; lane < 2; ++lane)
+        {
+            copyLanes (first.section, lane, both, lane);
+            copyLanes (second.section, lane, both, lane + 2);
+        }
+    }
+   #endif
+
     BiquadLanes section;
 };
 } // namespace lumenfold
