@@ -69,8 +69,8 @@ public:
                                      second.toneFilter, second.left(), second.right(), numSamples);
     }
 
-    /** Scales the section as a buffer's gain does (unity leaves it alone, zero clears it) and adds
-        it to the output. */
+    /** Adds the section to the output at its gain, each sample scaled and rounded before it is
+        added, as a buffer's gain does (unity adds it as it is, zero clears it and adds silence). */
     void addTo (float* outLeft, float* outRight, int numSamples) noexcept
     {
         scaleAndAdd (channels[0].data(), outLeft, numSamples);
@@ -89,10 +89,15 @@ public:
 private:
     void scaleAndAdd (float* samples, float* out, int numSamples) const noexcept
     {
+        // Scaled on the way (each product rounded, then added), as scaling first and adding then.
+        if (gain != 0.0f && gain != 1.0f)
+        {
+            juce::FloatVectorOperations::addWithMultiply (out, samples, gain, numSamples);
+            return;
+        }
+
         if (gain == 0.0f)
             juce::FloatVectorOperations::clear (samples, numSamples);
-        else if (gain != 1.0f)
-            juce::FloatVectorOperations::multiply (samples, gain, numSamples);
 
         juce::FloatVectorOperations::add (out, samples, numSamples);
     }

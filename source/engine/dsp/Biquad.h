@@ -245,8 +245,29 @@ public:
     void process (float* left, float* right, int numSamples) noexcept
     {
         alignas (16) float lanes[BiquadLanes::numLanes] {};
+        int i = 0;
 
-        for (int i = 0; i < numSamples; ++i)
+       #if defined (__SSE2__)
+        // Four stereo samples at a time, turned into four time steps by a transpose (the unused
+        // lanes take zeros, as below).
+        if (right != nullptr)
+        {
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                __m128 steps[4] = { _mm_loadu_ps (left + i), _mm_loadu_ps (right + i), _mm_setzero_ps(), _mm_setzero_ps() };
+                _MM_TRANSPOSE4_PS (steps[0], steps[1], steps[2], steps[3]);
+
+                for (auto& step : steps)
+                    step = section.process (BiquadLanes::Vector::fromNative (step)).value;
+
+                _MM_TRANSPOSE4_PS (steps[0], steps[1], steps[2], steps[3]);
+                _mm_storeu_ps (left + i, steps[0]);
+                _mm_storeu_ps (right + i, steps[1]);
+            }
+        }
+       #endif
+
+        for (; i < numSamples; ++i)
         {
             lanes[0] = left[i];
             lanes[1] = right != nullptr ? right[i] : 0.0f;
