@@ -5,12 +5,14 @@
 # (77 of the 262 CPU-seconds that the whole framework takes), and only the engine's own tests and
 # benchmark would be spared a link against modules they never call.
 
-add_library(lumenfold_engine STATIC
-    source/engine/Engine.cpp
-    source/engine/BandStage.cpp
-    source/engine/ShineStage.cpp
-    source/engine/EchoStage.cpp
-    source/engine/ShadowStage.cpp)
+set(LUMENFOLD_ENGINE_SOURCES
+    ${PROJECT_SOURCE_DIR}/source/engine/Engine.cpp
+    ${PROJECT_SOURCE_DIR}/source/engine/BandStage.cpp
+    ${PROJECT_SOURCE_DIR}/source/engine/ShineStage.cpp
+    ${PROJECT_SOURCE_DIR}/source/engine/EchoStage.cpp
+    ${PROJECT_SOURCE_DIR}/source/engine/ShadowStage.cpp)
+
+add_library(lumenfold_engine STATIC ${LUMENFOLD_ENGINE_SOURCES})
 
 target_include_directories(lumenfold_engine PUBLIC "${PROJECT_SOURCE_DIR}/source/engine")
 target_link_libraries(lumenfold_engine PUBLIC lumenfold_juce)

@@ -1,13 +1,18 @@
 #include "dsp/Biquad.h"
 #include "dsp/DelayModulation.h"
 #include "dsp/FeedbackDelayLine.h"
+#include "dsp/TanhAsFloat.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -143,3 +148,57 @@ TEST (DelayModulation, FactorsAreTheSinesOfThePhaseForEveryPeriod)
     EXPECT_EQ (modulation.left (25), DelayModulation::leftFactor (25, 5100));
 }
 } // namespace
+
+namespace
+{
+std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+} // namespace
+
+TEST (TanhAsFloat, IsTheLibrarysTanhRoundedToAFloatWhereverTheShineMeetsIt)
+{
+    // The edges of both ways it is worked out, zeros, the smallest and largest values, what is
+    // not a number; then a dense random walk over all the shaper meets (a sample of up to +-2
+    // times 20) and well beyond, and close to zero.
+    const auto infinity = std::numeric_limits<double>::infinity();
+    std::vector<double> values { 0.0, -0.0, 0.5, -0.5, std::nextafter (0.5, 0.0), std::nextafter (-0.5, 0.0), 32.0,
+                                 std::nextafter (32.0, 0.0), -32.0, 1.0e-300, -1.0e-300, 5.0e-324, 1.0e-30, 9.1, 10.0,
+                                 22.0, 40.0, 1.0e300, infinity, -infinity, std::numeric_limits<double>::quiet_NaN() };
+
+    std::mt19937_64 random (2026);
+    std::uniform_real_distribution<double> wide (-45.0, 45.0), narrow (-1.0e-3, 1.0e-3);
+
+    for (int i = 0; i < 3'000'000; ++i)
+        values.push_back (wide (random));
+
+    for (int i = 0; i < 500'000; ++i)
+        values.push_back (narrow (random));
+
+    size_t differing = 0, withinReach = 0, answeredWithoutTheLibrary = 0;
+
+    for (const auto x : values)
+    {
+        const auto expected = (float) std::tanh (x);
+        const auto actual = lumenfold::tanhAsFloat (x);
+        const auto same = bitsOf (actual) == bitsOf (expected) || (std::isnan (actual) && std::isnan (expected));
+
+        if (! same && differing++ < 5)
+            ADD_FAILURE() << "tanh (" << x << "): " << actual << " where the library gives " << expected;
+
+        if (std::abs (x) < 32.0 && std::abs (x) > 1.0e-30)
+        {
+            ++withinReach;
+            float answer;
+            answeredWithoutTheLibrary += lumenfold::tanhAsFloatWithoutTheLibrary (x, answer) ? 1u : 0u;
+        }
+    }
+
+    EXPECT_EQ (differing, 0u);
+
+    // The library is asked only close to a midpoint between floats: hardly ever.
+    EXPECT_GT ((double) answeredWithoutTheLibrary / (double) withinReach, 0.999);
+}

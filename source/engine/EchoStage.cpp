@@ -75,7 +75,7 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
 
     for (int i = 0; i < numSamples;)
     {
-       #if LUMENFOLD_ECHO_SSE
+       #if LUMENFOLD_SSE
         // Four stereo samples at once wherever the sweep does not wrap round within them and
         // both lines can take them as one; otherwise one at a time.
         if (right != nullptr && i + 4 <= numSamples && runFour (left + i, right + i))
@@ -104,7 +104,7 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
     }
 }
 
-#if LUMENFOLD_ECHO_SSE
+#if LUMENFOLD_SSE
 bool EchoStage::runFour (float* left, float* right) noexcept
 {
     if (sweepPhase + 4 > delaySamples || lineLeft.getPosition() != lineRight.getPosition())

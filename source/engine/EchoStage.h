@@ -60,7 +60,7 @@ private:
     void setLength (int newDelaySamples) noexcept;
     void letInaudibleEchoesGo (int numSamples) noexcept;
 
-   #if LUMENFOLD_ECHO_SSE
+   #if LUMENFOLD_SSE
     /** The next four stereo samples at once, when they can be: false, with nothing done, if not. */
     bool runFour (float* left, float* right) noexcept;
    #endif

@@ -2,15 +2,13 @@
 
 #include "Finite.h"
 #include "Silence.h"
+#include "Vectorised.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
 
-#if defined (__SSE2__)
- #include <xmmintrin.h>
-#endif
 
 namespace lumenfold
 {
@@ -247,7 +245,7 @@ public:
         alignas (16) float lanes[BiquadLanes::numLanes] {};
         int i = 0;
 
-       #if defined (__SSE2__)
+       #if LUMENFOLD_SSE
         // Four stereo samples at a time, turned into four time steps by a transpose (the unused
         // lanes take zeros, as below).
         if (right != nullptr)
@@ -285,7 +283,7 @@ public:
                                  ToneFilter& second, float* secondLeft, float* secondRight,
                                  int numSamples) noexcept
     {
-       #if defined (__SSE2__)
+       #if LUMENFOLD_SSE
         if (firstRight != nullptr && secondRight != nullptr)
         {
             processStereoPairTogether (first, { firstLeft, firstRight, secondLeft, secondRight }, second, numSamples);
@@ -318,7 +316,7 @@ public:
     }
 
 private:
-   #if defined (__SSE2__)
+   #if LUMENFOLD_SSE
     /** Both filters on both channels in the four lanes of one section (the first filter's two
         lanes, then the second's), four samples at a time turned into four time steps by a
         transpose: the same arithmetic for every lane as filtering each on its own. */

@@ -2,16 +2,11 @@
 
 #include "Finite.h"
 #include "Silence.h"
+#include "Vectorised.h"
 
 #include <algorithm>
 #include <vector>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
- #define LUMENFOLD_ECHO_SSE 1
-#else
- #define LUMENFOLD_ECHO_SSE 0
-#endif
 
 namespace lumenfold
 {
@@ -69,7 +64,7 @@ public:
         position = position == 0 ? size - 1 : position - 1;
     }
 
-   #if LUMENFOLD_ECHO_SSE
+   #if LUMENFOLD_SSE
     /** Four pops and pushes, worked out in the lanes of a vector (sample i in lane i): the four
         oldest samples, and what goes in for each (input plus it times feedback). */
     struct FourSteps

@@ -8,12 +8,7 @@
 #include <array>
 #include <vector>
 
-#if defined (__SSE2__)
- #include <xmmintrin.h>
- #define LUMENFOLD_REVERB_SSE 1
-#else
- #define LUMENFOLD_REVERB_SSE 0
-#endif
+#include "Vectorised.h"
 
 namespace lumenfold
 {
@@ -297,7 +292,7 @@ private:
         finishSample<numChannels> (allPassCells, k, outL, outR, left, right);
     }
 
-   #if LUMENFOLD_REVERB_SSE
+   #if LUMENFOLD_SSE
     /** Four samples at once: each group of four combs runs its four steps with one comb per
         lane (a comb's four outputs were written a whole buffer length ago, so they can be read
         together), with exactly the scalar step's operations in the same order. */
@@ -482,7 +477,7 @@ private:
 
             size_t k = 0;
 
-           #if LUMENFOLD_REVERB_SSE
+           #if LUMENFOLD_SSE
             for (; k + 4 <= run; k += 4)
             {
                 if (numChannels == 2 && isSteady())
