@@ -1,5 +1,6 @@
 /*  Throughput of the engine against the plain reference model, and the cost of one parameter
-    reaction. Stereo at 48 kHz, every stage active (all ten parameters at 0.5). */
+    reaction. Stereo, every stage active (all ten parameters at 0.5); the engine and the model at
+    44.1, 48 and 96 kHz, the rest at 48 kHz. */
 
 #include "Parameters.h"
 #include "engine/Engine.h"
@@ -48,17 +49,23 @@ juce::AudioBuffer<float> noiseBlock (int numSamples, int seed)
     return block;
 }
 
-void setRealTimeFactor (benchmark::State& state, int blockSize)
+void setRealTimeFactor (benchmark::State& state, int blockSize, double rate = sampleRate)
 {
     // Seconds of audio per second of CPU time.
-    state.counters["realtime_factor"] = benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_factor"] = benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+/** The block size and the sample rate a benchmark of the engine or the model runs at. */
+std::pair<int, double> blockAndRate (const benchmark::State& state)
+{
+    return { (int) state.range (0), (double) state.range (1) };
 }
 
 void engine (benchmark::State& state)
 {
-    const auto blockSize = (int) state.range (0);
+    const auto [blockSize, rate] = blockAndRate (state);
     Engine engine (allAt (0.5f));
-    engine.prepare (sampleRate, blockSize, 2);
+    engine.prepare (rate, blockSize, 2);
 
     const auto input = noiseBlock (blockSize, 1);
     auto block = input;
@@ -70,14 +77,14 @@ void engine (benchmark::State& state)
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    setRealTimeFactor (state, blockSize);
+    setRealTimeFactor (state, blockSize, rate);
 }
 
 void reference (benchmark::State& state)
 {
-    const auto blockSize = (int) state.range (0);
+    const auto [blockSize, rate] = blockAndRate (state);
     lumenfold::test::ReferenceEngine model (allAt (0.5f));
-    model.prepareToPlay (sampleRate, blockSize, 2);
+    model.prepareToPlay (rate, blockSize, 2);
 
     const auto input = noiseBlock (blockSize, 1);
     auto block = input;
@@ -89,7 +96,7 @@ void reference (benchmark::State& state)
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    setRealTimeFactor (state, blockSize);
+    setRealTimeFactor (state, blockSize, rate);
 }
 
 void parameterReaction (benchmark::State& state)
@@ -108,8 +115,8 @@ void parameterReaction (benchmark::State& state)
 
 // Repeated and interleaved, and summarised by medians: on a shared machine a burst of load then
 // falls on a few runs of every benchmark rather than on all runs of one.
-BENCHMARK (engine)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond)->MinTime (0.5)->Repetitions (7);
-BENCHMARK (reference)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond)->MinTime (0.5)->Repetitions (7);
+BENCHMARK (engine)->ArgsProduct ({ { 512, 64 }, { 44100, 48000, 96000 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5)->Repetitions (7);
+BENCHMARK (reference)->ArgsProduct ({ { 512, 64 }, { 44100, 48000, 96000 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5)->Repetitions (7);
 BENCHMARK (parameterReaction)->Unit (benchmark::kMicrosecond)->MinTime (0.5)->Repetitions (7);
 
 /** Keeps the console output and remembers each run's real-time factor and time. */
@@ -238,18 +245,23 @@ int main (int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
-    std::cout << "\nSummary: medians of 7 interleaved runs (stereo, 48 kHz, all parameters at 0.5)\n";
+    std::cout << "\nSummary: medians of 7 interleaved runs (stereo, all parameters at 0.5)\n";
 
-    for (int blockSize : { 512, 64 })
+    for (int rate : { 44100, 48000, 96000 })
     {
-        const auto suffix = "/" + std::to_string (blockSize);
-        const auto engineFactor = reporter.realTimeFactors["engine" + suffix];
-        const auto referenceFactor = reporter.realTimeFactors["reference" + suffix];
+        for (int blockSize : { 512, 64 })
+        {
+            const auto suffix = "/" + std::to_string (blockSize) + "/" + std::to_string (rate);
+            const auto engineFactor = reporter.realTimeFactors["engine" + suffix];
+            const auto referenceFactor = reporter.realTimeFactors["reference" + suffix];
 
-        if (engineFactor > 0.0 && referenceFactor > 0.0)
-            std::printf ("  blocks of %3d: engine %7.1fx real time, reference %6.1fx, engine/reference %.2fx, bit-identical: %s\n",
-                         blockSize, engineFactor, referenceFactor, engineFactor / referenceFactor,
-                         outputsIdentical (blockSize) ? "yes" : "NO");
+            if (engineFactor > 0.0 && referenceFactor > 0.0)
+                std::printf ("  %5.1f kHz, blocks of %3d: engine %6.2f us per block (%7.1fx real time), reference %6.1fx, "
+                             "engine/reference %.2fx%s\n",
+                             rate / 1000.0, blockSize, reporter.cpuMicroseconds["engine" + suffix], engineFactor,
+                             referenceFactor, engineFactor / referenceFactor,
+                             rate == 48000 ? (outputsIdentical (blockSize) ? ", bit-identical: yes" : ", bit-identical: NO") : "");
+        }
     }
 
     const auto reaction = reporter.cpuMicroseconds["parameterReaction"];
