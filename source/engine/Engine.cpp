@@ -96,14 +96,20 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
     // A careless host or a misbehaving plug-in before this one may hand over NaNs, infinities or
     // absurd levels. What is not finite is taken as silence; should a stage overflow all the same,
     // it is emptied before the block ends, so nothing it holds can poison later blocks.
-    const auto inputIsSuspect = ! isWithinSaneLevel (left, right, numSamples);
+    // Silence, the cheapest thing to recognise, is sane; and a block a resting engine leaves as it
+    // came is silence still. A quiet track so costs one look at its input.
+    auto inputIsSilent = isSilent (left, right, numSamples);
+    const auto inputIsSuspect = ! inputIsSilent && ! isWithinSaneLevel (left, right, numSamples);
 
     if (inputIsSuspect)
+    {
         zeroNonFiniteSamples (left, right, numSamples);
+        inputIsSilent = isSilent (left, right, numSamples);
+    }
 
-    render (left, right, numSamples);
+    const auto rendered = render (left, right, numSamples, inputIsSilent);
 
-    if (inputIsSuspect || ! isWithinSaneLevel (left, right, numSamples))
+    if (inputIsSuspect || (rendered && ! isWithinSaneLevel (left, right, numSamples)))
         recoverFromOverflow (left, right, numSamples);
 }
 
@@ -125,14 +131,13 @@ void Engine::recoverFromOverflow (float* left, float* right, int numSamples) noe
     rest = Rest::busy;
 }
 
-void Engine::render (float* left, float* right, int numSamples) noexcept
+bool Engine::render (float* left, float* right, int numSamples, bool inputIsSilent) noexcept
 {
-    const auto inputIsSilent = isSilent (left, right, numSamples);
-
     if (inputIsSilent && rest != Rest::busy)
     {
+        const auto ringing = rest == Rest::shadowRinging;
         processSilence (left, right, numSamples);
-        return;
+        return ringing;
     }
 
     // A block longer than the prepared size is worked through in sections of that size; every
@@ -150,6 +155,8 @@ void Engine::render (float* left, float* right, int numSamples) noexcept
         rest = Rest::busy;
     else
         rest = shadow.isAtRest() ? Rest::all : Rest::shadowRinging;
+
+    return true;
 }
 
 void Engine::processSection (float* left, float* right, int blockPosition, int numSamples, bool inputIsSilent) noexcept

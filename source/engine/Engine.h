@@ -48,7 +48,9 @@ public:
 
 private:
     friend class EngineProbe;   // the tests' one view inside
-    void render (float* left, float* right, int numSamples) noexcept;
+    /** Runs the stages over the block; false when they were all at rest and the input silent,
+        so that the block was left as it came (silence). */
+    bool render (float* left, float* right, int numSamples, bool inputIsSilent) noexcept;
     void recoverFromOverflow (float* left, float* right, int numSamples) noexcept;
     void processSection (float* left, float* right, int blockPosition, int numSamples, bool inputIsSilent) noexcept;
     void processSilence (float* left, float* right, int numSamples) noexcept;
