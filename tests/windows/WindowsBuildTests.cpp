@@ -322,85 +322,113 @@ TEST_F (WindowsBuild, KnobsTurnWithTheMouseAndTheKeyboardAndRedraw)
     EXPECT_NE (listed.find ("impression tone   0.98"), std::string::npos) << listed;
 }
 
-/** The middle of the row of an open menu that the keys highlighted, as the screen shows it: the
-    first band of the highlight's colour down the column at x from y; -1 when there is none. */
-int highlightedMenuRow (const juce::Image& screen, int x, int fromY)
+TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
 {
-    const juce::Colour highlight (24, 31, 34);   // the framework's menu, an item under the keyboard
-    const auto isHighlight = [&] (int y) { return colourDistance (screen.getPixelAt (x, y), highlight) <= 6; };
-    auto y = fromY;
-
-    while (y < screen.getHeight() && ! isHighlight (y))
-        ++y;
-
-    const auto first = y;
-
-    while (y < screen.getHeight() && isHighlight (y))
-        ++y;
-
-    return y - first >= 8 ? (first + y) / 2 : -1;
-}
-
-TEST_F (WindowsBuild, TheEditorsMenuOpensFromTheMouseAndKeysAndTheChosenSizeIsKept)
-{
+    const auto presets = wineUser().getChildFile ("Documents/VST3 Presets/quillmar/lumenfold");
     const auto sizeSetting = wineUser().getChildFile ("AppData/Roaming/quillmar/lumenfold/editor.settings");
+    presets.deleteRecursively();
+    sizeSetting.deleteFile();
 
+    const auto edit = [this] (const juce::StringArray& more)
+    {
+        juce::StringArray arguments { windowsPath (windowsRenderer), "--plugin", windowsPath (windowsBundle), "--edit" };
+        arguments.addArray (more);
+        return std::make_unique<BackgroundProgram> ("wine", arguments, folder);
+    };
     const auto editorWindow = [this]
     {
         const auto geometry = visibleWindowGeometry ("^lumenfold$", folder);
         return geometry.empty() ? juce::Rectangle<int>() : juce::Rectangle<int> (geometry.at ("X"), geometry.at ("Y"), geometry.at ("WIDTH"), geometry.at ("HEIGHT"));
+    };
+    const auto click = [this] (juce::Point<int> at, const char* button)
+    {
+        xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", button }, folder);
+    };
+    const auto isShowing = [this] (const char* name)
+    {
+        return runProgram ("xdotool", { "search", "--onlyvisible", "--name", name }, folder).exitCode == 0;
+    };
+    // Under Wine the framework's menus and dialogs take their choice at once, but the plug-in
+    // hears of it (and the window goes) only some seconds later.
+    const auto waitUntilGone = [&] (const char* name)
+    {
+        for (int tries = 0; tries < 120 && isShowing (name); ++tries)
+            std::this_thread::sleep_for (std::chrono::milliseconds (250));
+
+        return ! isShowing (name);
+    };
+    // The editor is square, under the window's title bar; its ground is clear near the corner.
+    const auto ground = [] (juce::Rectangle<int> window)
+    {
+        return juce::Point<int> { window.getX() + window.getWidth() / 40, window.getBottom() - window.getWidth() + window.getWidth() / 40 };
     };
     const auto closeButton = [] (juce::Rectangle<int> window)
     {
         const auto titleBar = window.getHeight() - window.getWidth();
         return juce::Point<int> { window.getRight() - titleBar / 2 - 2, window.getY() + titleBar / 2 };
     };
-    const auto click = [this] (juce::Point<int> at, const char* button)
+    const auto chooseFromMenu = [&] (juce::Rectangle<int> window, int itemsDown)
     {
-        xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", button }, folder);
+        click (ground (window), "3");
+        std::this_thread::sleep_for (std::chrono::milliseconds (700));
+        juce::StringArray pressed { "key", "--delay", "80" };
+        for (int i = 0; i < itemsDown; ++i)
+            pressed.add ("Down");
+        pressed.add ("Return");
+        xdotool (pressed, folder);
+        return waitUntilGone ("^menu$");
     };
-    const auto closeTheEditor = [&] (BackgroundProgram& editing, juce::Rectangle<int> window)
-    {
-        click (closeButton (window), "1");
-        EXPECT_EQ (editing.waitForExit (std::chrono::seconds (60)), 0) << "closing the window ends the edit";
-    };
-    const juce::StringArray editing { windowsPath (windowsRenderer), "--plugin", windowsPath (windowsBundle), "--edit" };
 
-    // The size chosen before, kept where Windows keeps a user's settings, sizes the editor.
-    for (const auto percentage : { 75, 100 })
-    {
-        SCOPED_TRACE (percentage);
-        ASSERT_TRUE (sizeSetting.getParentDirectory().createDirectory());
-        ASSERT_TRUE (sizeSetting.replaceWithText ("size=" + juce::String (percentage) + "\n", false, false, "\n"));
-
-        BackgroundProgram editor ("wine", editing, folder);
-        const auto window = editorWindow();
-        ASSERT_GT (window.getHeight(), window.getWidth()) << "the editor's window appeared";
-        const auto frame = window.getWidth() % 100;   // the editor in whole hundreds, in a thin frame
-        EXPECT_EQ (window.getWidth() - frame, 8 * percentage) << "of the display's scale of 1";
-        closeTheEditor (editor, window);
-    }
-
-    sizeSetting.deleteFile();
-
-    // A right-click on the ground opens the menu there, and the arrow keys go down its items:
-    // the ninth ("Dark Hall") is highlighted where the ninth row lies.
-    BackgroundProgram editor ("wine", editing, folder);
+    auto editing = edit ({ "--save-state", windowsPath (file ("edited.vstpreset")) });
     const auto window = editorWindow();
     ASSERT_GT (window.getHeight(), window.getWidth()) << "the editor's window appeared";
-    const juce::Point<int> ground { window.getX() + window.getWidth() / 40, window.getBottom() - window.getWidth() + window.getWidth() / 40 };
+    const auto frame = window.getWidth() - 800;   // the editor at the display's scale of 1, in a thin frame
+    ASSERT_GE (frame, 0);
+    ASSERT_LE (frame, 4);
 
-    click (ground, "3");
-    std::this_thread::sleep_for (std::chrono::milliseconds (700));
-    xdotool ({ "key", "--delay", "80", "Down" }, folder);
-    const auto firstRow = highlightedMenuRow (settledScreenshot (folder), ground.x + 20, ground.y);
-    xdotool ({ "key", "--delay", "80", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down" }, folder);
-    const auto ninthRow = highlightedMenuRow (settledScreenshot (folder), ground.x + 20, ground.y);
-    ASSERT_GT (firstRow, ground.y) << "the menu opened with its first item under the keys";
-    EXPECT_GT (ninthRow - firstRow, 8 * 14) << "eight rows further down";
-    EXPECT_LT (ninthRow - firstRow, 8 * 40);
+    ASSERT_TRUE (chooseFromMenu (window, 9)) << "\"Dark Hall\" was chosen";
+    ASSERT_TRUE (chooseFromMenu (window, 13)) << "\"Save preset...\" was chosen, after the factory presets";
 
-    click (window.getCentre(), "1");   // away from the menu, which closes it
-    closeTheEditor (editor, window);
+    const auto dialog = visibleWindowGeometry ("^Save preset$", folder);
+    ASSERT_FALSE (dialog.empty()) << "the dialog asking for the preset's name appeared";
+    const juce::Rectangle<int> dialogArea (dialog.at ("X"), dialog.at ("Y"), dialog.at ("WIDTH"), dialog.at ("HEIGHT"));
+    click (dialogArea.getRelativePoint (0.5f, 0.53f), "1");   // the name field (no window manager gives it the keyboard)
+    xdotool ({ "type", "--delay", "50", "Night Walk" }, folder);
+    xdotool ({ "key", "Return" }, folder);
+    ASSERT_TRUE (waitUntilGone ("^Save preset$"));
+
+    ASSERT_TRUE (chooseFromMenu (window, 12 + 1 + 2 + 2)) << "\"75 %\" was chosen, after the one user preset, saving and loading";
+    auto shrunk = editorWindow();
+    for (int tries = 0; tries < 40 && shrunk.getWidth() != 600 + frame; ++tries)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+        shrunk = editorWindow();
+    }
+    EXPECT_EQ (shrunk.getWidth(), 600 + frame) << "75 % of the host's scale";
+
+    click (closeButton (shrunk), "1");
+    ASSERT_EQ (editing->waitForExit (std::chrono::seconds (60)), 0) << "closing the window ends the edit";
+
+    // The state after the edit is the factory preset's, byte for byte, and so is the saved one's.
+    for (const auto* preset : { "Dark Hall", "Night Walk" })
+    {
+        const auto saved = file (juce::String (preset) + ".vstpreset");
+        ASSERT_EQ (renderOnWindows ({ "--preset", preset, "--save-state", windowsPath (saved) }).exitCode, 0) << preset;
+        EXPECT_TRUE (file ("edited.vstpreset").hasIdenticalContentTo (saved)) << preset;
+    }
+
+    const auto listed = renderOnWindows ({ "--list-presets" }).out;
+    EXPECT_NE (listed.find ("Night Walk\tC:\\users\\" + wineUser().getFileName().toStdString() + "\\Documents\\VST3 Presets"), std::string::npos) << listed;
+    EXPECT_EQ (sizeSetting.loadFileAsString(), juce::String ("size=75\n"));
+
+    // Opened again, the editor keeps the size.
+    auto reopened = edit ({});
+    const auto again = editorWindow();
+    EXPECT_EQ (again.getWidth(), shrunk.getWidth());
+    click (closeButton (again), "1");
+    EXPECT_EQ (reopened->waitForExit (std::chrono::seconds (60)), 0);
+
+    presets.deleteRecursively();
+    sizeSetting.deleteFile();
 }
 } // namespace
