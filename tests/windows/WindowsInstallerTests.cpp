@@ -44,7 +44,15 @@ std::set<std::string> everythingUnder (const juce::File& root)
 /** A registry value's data as reg prints it, or nothing when there is no such value. */
 std::optional<std::string> registryValue (const juce::String& key, const juce::String& name, const juce::File& folder)
 {
-    const auto result = wine ({ "reg", "query", key, "/v", name }, folder);
+    // Wine's reg now and then fails to start on a loaded machine; a value that is not there
+    // fails every time.
+    auto result = wine ({ "reg", "query", key, "/v", name }, folder);
+
+    for (int retry = 0; retry < 3 && result.exitCode != 0; ++retry)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        result = wine ({ "reg", "query", key, "/v", name }, folder);
+    }
 
     if (result.exitCode != 0)
         return std::nullopt;
@@ -271,7 +279,7 @@ TEST_F (WindowsInstaller, ReplacesAnEarlierBuildAndItselfKeepingOneEntry)
     ASSERT_EQ (install (windowsInstaller), 0);
     EXPECT_EQ (entry ("DisplayVersion"), LUMENFOLD_VERSION);
     EXPECT_EQ (systemPath(), before.path + ";C:\\Program Files\\quillmar\\lumenfold");
-    EXPECT_EQ (entry ("Components"), "tool,path");
+    EXPECT_EQ (entry ("Components"), "tool,path") << wine ({ "reg", "query", uninstallKey }, folder).out;
     expectTheFactoryPresets (false);
     EXPECT_TRUE (tool.existsAsFile());
 
