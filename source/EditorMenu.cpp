@@ -17,8 +17,8 @@ const juce::String productName = "lumenfold";
 constexpr juce::int64 largestFileReadForTicking = 64 * 1024;
 } // namespace
 
-EditorMenu::EditorMenu (OrvanelAudioProcessor& processorToUse, juce::Component& editorToUse, SizeChoice sizeChoice)
-    : processor (processorToUse), editor (editorToUse), size (std::move (sizeChoice))
+EditorMenu::EditorMenu (OrvanelAudioProcessor& processorToUse, SizeChoice sizeChoice)
+    : processor (processorToUse), size (std::move (sizeChoice))
 {
 }
 

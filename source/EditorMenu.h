@@ -25,7 +25,7 @@ public:
         std::function<void (int)> choose;
     };
 
-    EditorMenu (OrvanelAudioProcessor& processor, juce::Component& editor, SizeChoice size);
+    EditorMenu (OrvanelAudioProcessor& processor, SizeChoice size);
     ~EditorMenu();
 
     /** Shows the menu at a point on the screen (where a click was, or where the keyboard focus
@@ -71,7 +71,6 @@ private:
     static bool holdSameValues (const EngineParameters& a, const EngineParameters& b);
 
     OrvanelAudioProcessor& processor;
-    juce::Component& editor;
     SizeChoice size;
     presets::UserPresetFolder userFolder;
     std::vector<presets::UserPreset> listedUserPresets;

@@ -93,8 +93,8 @@ private:
     int sizePercentage = sizeSetting.load();
     float hostScale = 0.5f;
     bool contextMenuKeyDown = false;
-    lumenfold::EditorMenu menu { processorRef, *this, { [this] { return sizePercentage; },
-                                                        [this] (int percentage) { setSizePercentage (percentage); } } };
+    lumenfold::EditorMenu menu { processorRef, { [this] { return sizePercentage; },
+                                                 [this] (int percentage) { setSizePercentage (percentage); } } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelAudioProcessorEditor)
 };
