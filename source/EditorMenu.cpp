@@ -46,7 +46,7 @@ juce::PopupMenu EditorMenu::build()
         const auto isInstalledFactoryPreset = std::any_of (factory.begin(), factory.end(), [&] (const auto& fromFactory)
         {
             return values && fromFactory.name.equalsIgnoreCase (preset.name)
-                && holdSameValues (*values, processor.valuesAsHeld (fromFactory.values));
+                && *values == processor.valuesAsHeld (fromFactory.values);
         });
 
         if (isInstalledFactoryPreset)
@@ -147,15 +147,6 @@ std::optional<EngineParameters> EditorMenu::valuesIn (const juce::File& file) co
         return std::nullopt;
 
     return values;
-}
-
-bool EditorMenu::holdSameValues (const EngineParameters& a, const EngineParameters& b)
-{
-    for (const auto& definition : parameterTable)
-        if (a.*(definition.setting) != b.*(definition.setting))
-            return false;
-
-    return true;
 }
 
 void EditorMenu::showDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int)> onResult)

@@ -68,7 +68,6 @@ private:
     void showDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int)> onResult);
     /** The values a preset file of the user's holds, when it is one the plug-in takes. */
     std::optional<EngineParameters> valuesIn (const juce::File& file) const;
-    static bool holdSameValues (const EngineParameters& a, const EngineParameters& b);
 
     OrvanelAudioProcessor& processor;
     SizeChoice size;

@@ -66,6 +66,35 @@ public:
         return values;
     }
 
+    /** The values as the parameters would hold them once set: through each parameter's
+        conversion, onto its grid of 0.01. */
+    EngineParameters asHeld (const EngineParameters& values) const noexcept
+    {
+        auto held = values;
+
+        for (size_t i = 0; i < parameterTable.size(); ++i)
+        {
+            auto& value = held.*(parameterTable[i].setting);
+            value = parameters[i]->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameters[i]->convertTo0to1 (value)));
+        }
+
+        return held;
+    }
+
+    /** Sets every parameter as one edit the host records: every gesture begins, every value is
+        set, every gesture ends. */
+    void setAsOneEdit (const EngineParameters& values)
+    {
+        for (auto* parameter : parameters)
+            parameter->beginChangeGesture();
+
+        for (size_t i = 0; i < parameterTable.size(); ++i)
+            parameters[i]->setValueNotifyingHost (parameters[i]->convertTo0to1 (values.*(parameterTable[i].setting)));
+
+        for (auto* parameter : parameters)
+            parameter->endChangeGesture();
+    }
+
 private:
     std::array<juce::AudioParameterFloat*, parameterTable.size()> parameters {};
 };

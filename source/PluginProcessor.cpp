@@ -161,51 +161,8 @@ juce::String OrvanelAudioProcessor::readValuesOfState (const void* data, std::si
             read.*(definition.setting) = (float) child.getProperty ("value");
     }
 
-    values = valuesAsHeld (read);
+    values = parameters.asHeld (read);
     return {};
-}
-
-void OrvanelAudioProcessor::setValuesAsOneEdit (const lumenfold::EngineParameters& values)
-{
-    std::array<juce::RangedAudioParameter*, lumenfold::parameterTable.size()> edited {};
-
-    for (size_t i = 0; i < edited.size(); ++i)
-        edited[i] = valueTreeState.getParameter (lumenfold::parameterTable[i].id);
-
-    for (auto* parameter : edited)
-        parameter->beginChangeGesture();
-
-    for (size_t i = 0; i < edited.size(); ++i)
-        edited[i]->setValueNotifyingHost (edited[i]->convertTo0to1 (values.*(lumenfold::parameterTable[i].setting)));
-
-    for (auto* parameter : edited)
-        parameter->endChangeGesture();
-}
-
-lumenfold::EngineParameters OrvanelAudioProcessor::valuesAsHeld (const lumenfold::EngineParameters& values) const
-{
-    auto held = values;
-
-    for (const auto& definition : lumenfold::parameterTable)
-    {
-        auto* parameter = valueTreeState.getParameter (definition.id);
-        held.*(definition.setting) = parameter->convertFrom0to1 (
-            juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (values.*(definition.setting))));
-    }
-
-    return held;
-}
-
-bool OrvanelAudioProcessor::holdsValues (const lumenfold::EngineParameters& values) const
-{
-    const auto current = currentValues();
-    const auto wouldHold = valuesAsHeld (values);
-
-    for (const auto& definition : lumenfold::parameterTable)
-        if (current.*(definition.setting) != wouldHold.*(definition.setting))
-            return false;
-
-    return true;
 }
 
 juce::ValueTree OrvanelAudioProcessor::withoutRepeatedProperties (const juce::ValueTree& tree)

@@ -61,13 +61,19 @@ public:
 
     /** Sets all ten parameters as one edit the host records: every gesture begins, every value
         is set, every gesture ends. The values are taken as a restored state's are. */
-    void setValuesAsOneEdit (const lumenfold::EngineParameters& values);
+    void setValuesAsOneEdit (const lumenfold::EngineParameters& values) { parameters.setAsOneEdit (values); }
 
     /** The values as the parameters would hold them once set (on their grid of 0.01). */
-    lumenfold::EngineParameters valuesAsHeld (const lumenfold::EngineParameters& values) const;
+    lumenfold::EngineParameters valuesAsHeld (const lumenfold::EngineParameters& values) const noexcept
+    {
+        return parameters.asHeld (values);
+    }
 
     /** Whether the parameters hold these values, as setting them would leave them. */
-    bool holdsValues (const lumenfold::EngineParameters& values) const;
+    bool holdsValues (const lumenfold::EngineParameters& values) const noexcept
+    {
+        return currentValues() == valuesAsHeld (values);
+    }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

@@ -49,4 +49,14 @@ constexpr EngineParameters acceptedSettings (const EngineParameters& offered, co
 
     return accepted;
 }
+
+/** Every setting holds the same value. */
+inline bool operator== (const EngineParameters& a, const EngineParameters& b) noexcept
+{
+    for (auto setting : allSettings)
+        if (a.*setting != b.*setting)
+            return false;
+
+    return true;
+}
 } // namespace lumenfold

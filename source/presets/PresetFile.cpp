@@ -2,7 +2,7 @@
 
 #include "../vst3/StateTrailerGuard.h"
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <cstring>
 
 namespace lumenfold::presets
 {
@@ -14,23 +14,6 @@ constexpr int classIdSize = sizeof (classId) - 1;
 constexpr int headerSize = 4 + 4 + classIdSize + 8;
 constexpr juce::int32 formatVersion = 1;
 constexpr juce::uint32 largestChunkCount = 16;
-
-/** What the framework's VST3 component appends to the plug-in's state when the host has no
-    bypass of its own set. */
-juce::MemoryBlock privateDataTrailer()
-{
-    constexpr char identifier[] = "JUCEPrivateData";
-    juce::MemoryOutputStream trailer;
-    trailer.writeInt64 (0);
-
-    juce::ValueTree privateData (identifier);
-    privateData.setProperty ("Bypass", false, nullptr);
-    privateData.writeToStream (trailer);
-
-    trailer.writeInt64 ((juce::int64) trailer.getDataSize() - (juce::int64) sizeof (juce::int64));
-    trailer << identifier;
-    return trailer.getMemoryBlock();
-}
 
 struct Chunk
 {
@@ -57,8 +40,8 @@ bool holdsText (const juce::MemoryBlock& bytes, size_t offset, const char* text,
 juce::MemoryBlock presetFileHolding (const juce::MemoryBlock& pluginState)
 {
     auto componentState = pluginState;
-    const auto trailer = privateDataTrailer();
-    componentState.append (trailer.getData(), trailer.getSize());
+    const auto trailer = vst3::unbypassedPrivateDataTrailer();
+    componentState.append (trailer.data(), trailer.size());
     const Chunk chunks[] { { "Comp", componentState }, { "Cont", {} } };
 
     juce::MemoryOutputStream file;

@@ -1,7 +1,7 @@
 #include "StateTrailerGuard.h"
 #include "ValueTreeBytes.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstring>
 
@@ -59,5 +59,21 @@ std::size_t pluginStateSize (const std::vector<std::uint8_t>& state) noexcept
 
     const auto privateDataSize = privateDataSizeOf (state.data(), state.size());
     return state.size() - identifierSize - sizeFieldSize - (std::size_t) privateDataSize - zeroMarkerSize;
+}
+
+std::vector<std::uint8_t> unbypassedPrivateDataTrailer()
+{
+    juce::MemoryOutputStream trailer;
+    trailer.writeInt64 (0);   // the zero marker
+
+    juce::ValueTree privateData (identifier);
+    privateData.setProperty ("Bypass", false, nullptr);
+    privateData.writeToStream (trailer);
+
+    trailer.writeInt64 ((juce::int64) (trailer.getDataSize() - zeroMarkerSize));
+    trailer.write (identifier, identifierSize);
+
+    const auto* bytes = static_cast<const std::uint8_t*> (trailer.getData());
+    return { bytes, bytes + trailer.getDataSize() };
 }
 } // namespace lumenfold::vst3

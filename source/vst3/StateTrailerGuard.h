@@ -19,4 +19,8 @@ bool hasDamagedPrivateDataTrailer (const std::vector<std::uint8_t>& state) noexc
 /** How many bytes at the start of a state without a damaged trailer the framework hands to the
     plug-in's own restore: those before the trailer, or all of them when there is none. */
 std::size_t pluginStateSize (const std::vector<std::uint8_t>& state) noexcept;
+
+/** The trailer the framework's component appends to the plug-in's state when the host has not
+    bypassed it (a host saving a preset of lumenfold writes it so). */
+std::vector<std::uint8_t> unbypassedPrivateDataTrailer();
 } // namespace lumenfold::vst3
