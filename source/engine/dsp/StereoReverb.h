@@ -293,40 +293,79 @@ private:
     }
 
    #if LUMENFOLD_SSE
-    /** Four samples at once: each group of four combs runs its four steps with one comb per
-        lane (a comb's four outputs were written a whole buffer length ago, so they can be read
-        together), with exactly the scalar step's operations in the same order. */
-    template <int numChannels>
-    void processFourSamples (const CombCells& combCells, const AllPassCells& allPassCells, size_t k,
-                             float* left, float* right) noexcept
+    /** What the combs take at each of four samples, each broadcast to all four lanes. */
+    struct CombInputs
     {
-        float input[4], damp[4], feedbck[4];
+        __m128 input[4], keep[4], damp[4], feedback[4];   // keep is 1 - damp
+    };
 
-        for (int t = 0; t < 4; ++t)
-        {
-            input[t] = numChannels == 2 ? (left[t] + right[t]) * gain : left[t] * gain;
-            damp[t] = damping.getNextValue();
-            feedbck[t] = feedback.getNextValue();
-        }
-
-        // The sums over the combs, in comb order, for each of the four samples.
-        __m128 sums[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+    /** The combs' four steps for four samples: each group of four combs runs its four steps with
+        one comb per lane (a comb's four outputs were written a whole buffer length ago, so they
+        can be read together), with exactly the scalar step's operations in the same order. The
+        sums over the combs, in comb order, for each sample, one vector per channel. */
+    template <int numChannels>
+    void runCombsFourSteps (const CombCells& combCells, size_t k, const CombInputs& inputs, __m128 (&sums)[2]) noexcept
+    {
+        const auto undenormalise = _mm_set1_ps (0.1f);
+        sums[0] = sums[1] = _mm_setzero_ps();
 
         for (size_t c = 0; c < (size_t) numChannels; ++c)
         {
             for (size_t group = 0; group < numCombs; group += 4)
             {
-                __m128 outputs[4];
+                __m128 atTime[4];
 
                 for (size_t j = 0; j < 4; ++j)
-                    outputs[j] = _mm_loadu_ps (combCells[c][group + j] + k);
+                {
+                    atTime[j] = _mm_loadu_ps (combCells[c][group + j] + k);
+                    sums[c] = _mm_add_ps (sums[c], atTime[j]);
+                }
 
-                combGroupSteps (outputs, combLast[c].data() + group, combCells[c].data() + group, k, input, damp, feedbck);
+                _MM_TRANSPOSE4_PS (atTime[0], atTime[1], atTime[2], atTime[3]);
+
+                auto* last = combLast[c].data() + group;
+                auto lastValues = _mm_loadu_ps (last);
+                __m128 written[4];
+
+                for (int t = 0; t < 4; ++t)
+                {
+                    lastValues = _mm_add_ps (_mm_mul_ps (atTime[t], inputs.keep[t]), _mm_mul_ps (lastValues, inputs.damp[t]));
+                    lastValues = _mm_sub_ps (_mm_add_ps (lastValues, undenormalise), undenormalise);
+
+                    const auto temp = _mm_add_ps (inputs.input[t], _mm_mul_ps (lastValues, inputs.feedback[t]));
+                    written[t] = _mm_sub_ps (_mm_add_ps (temp, undenormalise), undenormalise);
+                }
+
+                _MM_TRANSPOSE4_PS (written[0], written[1], written[2], written[3]);
 
                 for (size_t j = 0; j < 4; ++j)
-                    sums[c] = _mm_add_ps (sums[c], outputs[j]);
+                    _mm_storeu_ps (combCells[c][group + j] + k, written[j]);
+
+                _mm_storeu_ps (last, lastValues);
             }
         }
+    }
+
+    /** Four samples while a setting glides: the combs four at a time, each sample with its own
+        gliding damping and feedback, then the all-passes and the mix sample by sample. */
+    template <int numChannels>
+    void processFourSamples (const CombCells& combCells, const AllPassCells& allPassCells, size_t k,
+                             float* left, float* right) noexcept
+    {
+        CombInputs inputs;
+
+        for (int t = 0; t < 4; ++t)
+        {
+            const auto input = numChannels == 2 ? (left[t] + right[t]) * gain : left[t] * gain;
+            const auto damp = damping.getNextValue();
+            inputs.input[t] = _mm_set1_ps (input);
+            inputs.keep[t] = _mm_set1_ps (1.0f - damp);
+            inputs.damp[t] = _mm_set1_ps (damp);
+            inputs.feedback[t] = _mm_set1_ps (feedback.getNextValue());
+        }
+
+        __m128 sums[2];
+        runCombsFourSteps<numChannels> (combCells, k, inputs, sums);
 
         alignas (16) float outL[4], outR[4];
         _mm_store_ps (outL, sums[0]);
@@ -343,60 +382,27 @@ private:
                   || wetGain1.isSmoothing() || wetGain2.isSmoothing());
     }
 
-    /** Four stereo samples while no setting glides, the usual case: every step of the four
-        samples runs in the lanes of one vector, the input, the combs' damping and feedback, each
-        all-pass (whose four cells were written a whole buffer length ago) and the mix, with
-        exactly the scalar operations in the same order. */
+    /** Four stereo samples while no setting glides, the usual case: the all-passes (whose four
+        cells were written a whole buffer length ago) and the mix run in the lanes of one vector
+        too, with exactly the scalar operations in the same order. */
     void processFourSteadySamples (const CombCells& combCells, const AllPassCells& allPassCells, size_t k,
                                    float* left, float* right) noexcept
     {
         const auto undenormalise = _mm_set1_ps (0.1f);
         const auto dryIn = _mm_loadu_ps (left), dryInRight = _mm_loadu_ps (right);
         const auto input = _mm_mul_ps (_mm_add_ps (dryIn, dryInRight), _mm_set1_ps (gain));
-        const __m128 inputAt[4] = { _mm_shuffle_ps (input, input, 0x00), _mm_shuffle_ps (input, input, 0x55),
-                                    _mm_shuffle_ps (input, input, 0xaa), _mm_shuffle_ps (input, input, 0xff) };
 
-        const auto damp = damping.getTargetValue(), feedbck = feedback.getTargetValue();
-        const auto keep = _mm_set1_ps (1.0f - damp), dampVector = _mm_set1_ps (damp), feedbackVector = _mm_set1_ps (feedbck);
+        const auto damp = damping.getTargetValue();
+        const auto keep = _mm_set1_ps (1.0f - damp), dampVector = _mm_set1_ps (damp);
+        const auto feedbackVector = _mm_set1_ps (feedback.getTargetValue());
+        const CombInputs inputs { { _mm_shuffle_ps (input, input, 0x00), _mm_shuffle_ps (input, input, 0x55),
+                                    _mm_shuffle_ps (input, input, 0xaa), _mm_shuffle_ps (input, input, 0xff) },
+                                  { keep, keep, keep, keep },
+                                  { dampVector, dampVector, dampVector, dampVector },
+                                  { feedbackVector, feedbackVector, feedbackVector, feedbackVector } };
 
-        __m128 sums[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
-
-        for (size_t c = 0; c < 2; ++c)
-        {
-            for (size_t group = 0; group < numCombs; group += 4)
-            {
-                __m128 atTime[4];
-
-                for (size_t j = 0; j < 4; ++j)
-                    atTime[j] = _mm_loadu_ps (combCells[c][group + j] + k);
-
-                // The four outputs of each comb, summed in comb order per sample.
-                for (size_t j = 0; j < 4; ++j)
-                    sums[c] = _mm_add_ps (sums[c], atTime[j]);
-
-                _MM_TRANSPOSE4_PS (atTime[0], atTime[1], atTime[2], atTime[3]);
-
-                auto* last = combLast[c].data() + group;
-                auto lastValues = _mm_loadu_ps (last);
-                __m128 written[4];
-
-                for (int t = 0; t < 4; ++t)
-                {
-                    lastValues = _mm_add_ps (_mm_mul_ps (atTime[t], keep), _mm_mul_ps (lastValues, dampVector));
-                    lastValues = _mm_sub_ps (_mm_add_ps (lastValues, undenormalise), undenormalise);
-
-                    const auto temp = _mm_add_ps (inputAt[t], _mm_mul_ps (lastValues, feedbackVector));
-                    written[t] = _mm_sub_ps (_mm_add_ps (temp, undenormalise), undenormalise);
-                }
-
-                _MM_TRANSPOSE4_PS (written[0], written[1], written[2], written[3]);
-
-                for (size_t j = 0; j < 4; ++j)
-                    _mm_storeu_ps (combCells[c][group + j] + k, written[j]);
-
-                _mm_storeu_ps (last, lastValues);
-            }
-        }
+        __m128 sums[2];
+        runCombsFourSteps<2> (combCells, k, inputs, sums);
 
         const auto half = _mm_set1_ps (0.5f);
 
@@ -416,35 +422,6 @@ private:
         const auto wet1 = _mm_set1_ps (wetGain1.getTargetValue()), wet2 = _mm_set1_ps (wetGain2.getTargetValue());
         _mm_storeu_ps (left, _mm_add_ps (_mm_add_ps (_mm_mul_ps (sums[0], wet1), _mm_mul_ps (sums[1], wet2)), _mm_mul_ps (dryIn, dry)));
         _mm_storeu_ps (right, _mm_add_ps (_mm_add_ps (_mm_mul_ps (sums[1], wet1), _mm_mul_ps (sums[0], wet2)), _mm_mul_ps (dryInRight, dry)));
-    }
-
-    /** Four steps of four combs; outputs holds each comb's four outputs (one comb per vector). */
-    static void combGroupSteps (const __m128 (&outputs)[4], float* last, float* const* cells, size_t k,
-                                const float (&input)[4], const float (&damp)[4], const float (&feedbck)[4]) noexcept
-    {
-        __m128 atTime[4] = { outputs[0], outputs[1], outputs[2], outputs[3] };
-        _MM_TRANSPOSE4_PS (atTime[0], atTime[1], atTime[2], atTime[3]);
-
-        const auto undenormalise = _mm_set1_ps (0.1f);
-        auto lastValues = _mm_loadu_ps (last);
-        __m128 written[4];
-
-        for (int t = 0; t < 4; ++t)
-        {
-            lastValues = _mm_add_ps (_mm_mul_ps (atTime[t], _mm_set1_ps (1.0f - damp[t])),
-                                     _mm_mul_ps (lastValues, _mm_set1_ps (damp[t])));
-            lastValues = _mm_sub_ps (_mm_add_ps (lastValues, undenormalise), undenormalise);
-
-            auto temp = _mm_add_ps (_mm_set1_ps (input[t]), _mm_mul_ps (lastValues, _mm_set1_ps (feedbck[t])));
-            written[t] = _mm_sub_ps (_mm_add_ps (temp, undenormalise), undenormalise);
-        }
-
-        _MM_TRANSPOSE4_PS (written[0], written[1], written[2], written[3]);
-
-        for (size_t j = 0; j < 4; ++j)
-            _mm_storeu_ps (cells[j] + k, written[j]);
-
-        _mm_storeu_ps (last, lastValues);
     }
    #endif
 
