@@ -246,23 +246,9 @@ public:
         int i = 0;
 
        #if LUMENFOLD_SSE
-        // Four stereo samples at a time, turned into four time steps by a transpose (the unused
-        // lanes take zeros, as below).
+        // Four stereo samples at a time (the unused lanes take zeros, as below).
         if (right != nullptr)
-        {
-            for (; i + 4 <= numSamples; i += 4)
-            {
-                __m128 steps[4] = { _mm_loadu_ps (left + i), _mm_loadu_ps (right + i), _mm_setzero_ps(), _mm_setzero_ps() };
-                _MM_TRANSPOSE4_PS (steps[0], steps[1], steps[2], steps[3]);
-
-                for (auto& step : steps)
-                    step = section.process (BiquadLanes::Vector::fromNative (step)).value;
-
-                _MM_TRANSPOSE4_PS (steps[0], steps[1], steps[2], steps[3]);
-                _mm_storeu_ps (left + i, steps[0]);
-                _mm_storeu_ps (right + i, steps[1]);
-            }
-        }
+            i = processTransposed<2> (section, { left, right }, numSamples);
        #endif
 
         for (; i < numSamples; ++i)
@@ -317,9 +303,39 @@ public:
 
 private:
    #if LUMENFOLD_SSE
+    /** Runs a section over channels in its first lanes (the others take zeros), four samples at
+        a time turned into four time steps by a transpose: the same arithmetic for every lane as
+        sample by sample. Returns how many samples that covered, a multiple of four; the rest are
+        the caller's. */
+    template <size_t numChannels>
+    static int processTransposed (BiquadLanes& lanes, const std::array<float*, numChannels>& channels, int numSamples) noexcept
+    {
+        static_assert (numChannels <= 4 && BiquadLanes::numLanes == 4, "four float lanes");
+        int i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            __m128 steps[4] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+
+            for (size_t c = 0; c < numChannels; ++c)
+                steps[c] = _mm_loadu_ps (channels[c] + i);
+
+            _MM_TRANSPOSE4_PS (steps[0], steps[1], steps[2], steps[3]);
+
+            for (auto& step : steps)
+                step = lanes.process (BiquadLanes::Vector::fromNative (step)).value;
+
+            _MM_TRANSPOSE4_PS (steps[0], steps[1], steps[2], steps[3]);
+
+            for (size_t c = 0; c < numChannels; ++c)
+                _mm_storeu_ps (channels[c] + i, steps[c]);
+        }
+
+        return i;
+    }
+
     /** Both filters on both channels in the four lanes of one section (the first filter's two
-        lanes, then the second's), four samples at a time turned into four time steps by a
-        transpose: the same arithmetic for every lane as filtering each on its own. */
+        lanes, then the second's): the same arithmetic for every lane as filtering each on its own. */
     static void processStereoPairTogether (ToneFilter& first, const std::array<float*, 4>& channels,
                                            ToneFilter& second, int numSamples) noexcept
     {
@@ -338,25 +354,7 @@ private:
             copyLanes (both, lane + 2, second.section, lane);
         }
 
-        int i = 0;
-
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            __m128 steps[4];
-
-            for (size_t c = 0; c < 4; ++c)
-                steps[c] = _mm_loadu_ps (channels[c] + i);
-
-            _MM_TRANSPOSE4_PS (steps[0], steps[1], steps[2], steps[3]);
-
-            for (auto& step : steps)
-                step = both.process (BiquadLanes::Vector::fromNative (step)).value;
-
-            _MM_TRANSPOSE4_PS (steps[0], steps[1], steps[2], steps[3]);
-
-            for (size_t c = 0; c < 4; ++c)
-                _mm_storeu_ps (channels[c] + i, steps[c]);
-        }
+        auto i = processTransposed<4> (both, channels, numSamples);
 
         for (; i < numSamples; ++i)
         {
