@@ -120,9 +120,9 @@ bool EchoStage::runFour (float* left, float* right) noexcept
     lineLeft.takeFour (stepsLeft);
     lineRight.takeFour (stepsRight);
 
-    const auto* leftFactors = sweep.leftFour (sweepPhase);
-    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (leftFactors), stepsLeft.popped));
-    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFour (sweepPhase)), stepsRight.popped));
+    sweep.prepareFour (sweepPhase);
+    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), stepsLeft.popped));
+    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), stepsRight.popped));
 
     sweepPhase = sweepPhase + 4 == delaySamples ? 0 : sweepPhase + 4;
     return true;

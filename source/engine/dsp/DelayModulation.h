@@ -65,16 +65,16 @@ public:
         }
     }
 
-    /** The factors of four phases in a row from this one, made current. */
-    inline const float* leftFour (int phase) noexcept
+    /** Makes the factors of four phases in a row from this one current; all four lie in [0, period). */
+    inline void prepareFour (int phase) noexcept
     {
         for (int i = 0; i < 4; ++i)
             prepare (phase + i);
-
-        return leftFactors.data() + phase;
     }
 
-    inline const float* rightFour (int phase) const noexcept { return rightFactors.data() + phase; }
+    /** The factors from this phase on, as prepared. */
+    inline const float* leftFrom (int phase) const noexcept  { return leftFactors.data() + phase; }
+    inline const float* rightFrom (int phase) const noexcept { return rightFactors.data() + phase; }
 
     inline float left (int phase) const noexcept  { return leftFactors[(size_t) phase]; }
     inline float right (int phase) const noexcept { return rightFactors[(size_t) phase]; }
