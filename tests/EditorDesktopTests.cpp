@@ -158,31 +158,6 @@ TEST (EditorWindow, KeysTypedIntoTheHostsWindowTurnTheFocusedKnobs)
     EXPECT_FLOAT_EQ (listedValue (listing, "scatter"), 0.0f) << "a knob no key reached stays";
 }
 
-/** The window lumenfold-render --edit shows the editor in, as found on the screen. */
-struct EditorWindowOnScreen
-{
-    int x = 0, y = 0, width = 0, height = 0;
-
-    static EditorWindowOnScreen find (const juce::File& folder)
-    {
-        const auto geometry = visibleWindowGeometry ("^lumenfold$", folder);
-
-        if (geometry.empty())
-            return {};
-
-        return { geometry.at ("X"), geometry.at ("Y"), geometry.at ("WIDTH"), geometry.at ("HEIGHT") };
-    }
-
-    /** The framework's title bar: the window is the editor's square below it. */
-    int titleBar() const { return height - width; }
-
-    /** A point on the editor's ground, clear of every knob and label. */
-    juce::StringArray ground() const { return { juce::String (x + width / 40), juce::String (y + titleBar() + width / 40) }; }
-
-    /** The close button, at the title bar's right-hand end. */
-    juce::StringArray closeButton() const { return { juce::String (x + width - titleBar() / 2 - 2), juce::String (y + titleBar() / 2) }; }
-};
-
 juce::StringArray keys (const juce::String& key, int times)
 {
     juce::StringArray pressed { "key", "--delay", "60" };
@@ -202,17 +177,17 @@ TEST (EditorWindow, TheMenuSetsAPresetSavesOneAndSizesTheWindowForGood)
     BackgroundProgram editing (LUMENFOLD_RENDER_TOOL, { "--edit", "--save-state", "edited.vstpreset" }, folder);
     const auto editor = EditorWindowOnScreen::find (folder);
     ASSERT_GT (editor.titleBar(), 0) << "the editor's window appeared";
-    const auto frame = editor.width - 800;   // the editor at the host's scale of 1, in a thin frame
+    const auto frame = editor.bounds.getWidth() - 800;   // the editor at the host's scale of 1, in a thin frame
     ASSERT_GE (frame, 0);
     ASSERT_LE (frame, 4);
 
     // A right-click on the ground opens the menu; the ninth factory preset is "Dark Hall".
-    xdotool ({ "mousemove", editor.ground()[0], editor.ground()[1], "click", "3" }, folder);
+    click (editor.ground(), "3", folder);
     xdotool (menuItem (9), folder);
 
     // The context-menu key, with the window's keyboard: "Save preset..." follows the twelve
     // factory presets (the place of the user's, while there are none, is passed over).
-    xdotool ({ "mousemove", editor.ground()[0], editor.ground()[1], "click", "1" }, folder);
+    click (editor.ground(), "1", folder);
     xdotool ({ "key", "Menu" }, folder);
     xdotool (menuItem (13), folder);
 
@@ -221,22 +196,21 @@ TEST (EditorWindow, TheMenuSetsAPresetSavesOneAndSizesTheWindowForGood)
 
     // The virtual display has no window manager to give the new dialog the keyboard: a click in
     // its name field does.
-    xdotool ({ "mousemove", juce::String (dialog.at ("X") + dialog.at ("WIDTH") / 2),
-               juce::String (dialog.at ("Y") + dialog.at ("HEIGHT") * 53 / 100), "click", "1" }, folder);
+    click ({ dialog.at ("X") + dialog.at ("WIDTH") / 2, dialog.at ("Y") + dialog.at ("HEIGHT") * 53 / 100 }, "1", folder);
     xdotool ({ "type", "--delay", "30", "Night Walk" }, folder);
     xdotool ({ "key", "Return" }, folder);
 
     // Shift+F10, the other key for a context menu: the sizes follow one user preset now.
-    xdotool ({ "mousemove", editor.ground()[0], editor.ground()[1], "click", "1" }, folder);
+    click (editor.ground(), "1", folder);
     xdotool ({ "key", "shift+F10" }, folder);
     xdotool (menuItem (12 + 1 + 2 + 2), folder);
 
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
     const auto shrunk = EditorWindowOnScreen::find (folder);
-    EXPECT_EQ (shrunk.width, 600 + frame) << "75 % of the host's scale";
+    EXPECT_EQ (shrunk.bounds.getWidth(), 600 + frame) << "75 % of the host's scale";
     EXPECT_EQ (shrunk.titleBar(), editor.titleBar());
 
-    xdotool ({ "mousemove", shrunk.closeButton()[0], shrunk.closeButton()[1], "click", "1" }, folder);
+    click (shrunk.closeButton(), "1", folder);
     ASSERT_EQ (editing.waitForExit (std::chrono::seconds (30)), 0) << "closing the window ends the edit";
 
     // The state after the edit is the factory preset's, byte for byte, as --preset loads it; the
@@ -254,8 +228,8 @@ TEST (EditorWindow, TheMenuSetsAPresetSavesOneAndSizesTheWindowForGood)
     // Opened again, the editor keeps the size.
     BackgroundProgram reopened (LUMENFOLD_RENDER_TOOL, { "--edit" }, folder);
     const auto again = EditorWindowOnScreen::find (folder);
-    EXPECT_EQ (again.width, 600 + frame);
-    xdotool ({ "mousemove", again.closeButton()[0], again.closeButton()[1], "click", "1" }, folder);
+    EXPECT_EQ (again.bounds.getWidth(), 600 + frame);
+    click (again.closeButton(), "1", folder);
     EXPECT_EQ (reopened.waitForExit (std::chrono::seconds (30)), 0);
 }
 } // namespace

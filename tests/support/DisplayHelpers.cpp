@@ -38,4 +38,19 @@ void xdotool (const juce::StringArray& arguments, const juce::File& folder)
     const auto result = runProgram ("xdotool", arguments, folder);
     EXPECT_EQ (result.exitCode, 0) << "xdotool " << arguments.joinIntoString (" ") << ": " << result.err;
 }
+
+void click (juce::Point<int> at, const char* button, const juce::File& folder)
+{
+    xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", button }, folder);
+}
+
+EditorWindowOnScreen EditorWindowOnScreen::find (const juce::File& folder)
+{
+    const auto geometry = visibleWindowGeometry ("^lumenfold$", folder);
+
+    if (geometry.empty())
+        return {};
+
+    return { { geometry.at ("X"), geometry.at ("Y"), geometry.at ("WIDTH"), geometry.at ("HEIGHT") } };
+}
 } // namespace lumenfold::test

@@ -335,15 +335,6 @@ TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
         arguments.addArray (more);
         return std::make_unique<BackgroundProgram> ("wine", arguments, folder);
     };
-    const auto editorWindow = [this]
-    {
-        const auto geometry = visibleWindowGeometry ("^lumenfold$", folder);
-        return geometry.empty() ? juce::Rectangle<int>() : juce::Rectangle<int> (geometry.at ("X"), geometry.at ("Y"), geometry.at ("WIDTH"), geometry.at ("HEIGHT"));
-    };
-    const auto click = [this] (juce::Point<int> at, const char* button)
-    {
-        xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", button }, folder);
-    };
     const auto isShowing = [this] (const char* name)
     {
         return runProgram ("xdotool", { "search", "--onlyvisible", "--name", name }, folder).exitCode == 0;
@@ -357,19 +348,9 @@ TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
 
         return ! isShowing (name);
     };
-    // The editor is square, under the window's title bar; its ground is clear near the corner.
-    const auto ground = [] (juce::Rectangle<int> window)
+    const auto chooseFromMenu = [&] (const EditorWindowOnScreen& window, int itemsDown)
     {
-        return juce::Point<int> { window.getX() + window.getWidth() / 40, window.getBottom() - window.getWidth() + window.getWidth() / 40 };
-    };
-    const auto closeButton = [] (juce::Rectangle<int> window)
-    {
-        const auto titleBar = window.getHeight() - window.getWidth();
-        return juce::Point<int> { window.getRight() - titleBar / 2 - 2, window.getY() + titleBar / 2 };
-    };
-    const auto chooseFromMenu = [&] (juce::Rectangle<int> window, int itemsDown)
-    {
-        click (ground (window), "3");
+        click (window.ground(), "3", folder);
         std::this_thread::sleep_for (std::chrono::milliseconds (700));
         juce::StringArray pressed { "key", "--delay", "80" };
         for (int i = 0; i < itemsDown; ++i)
@@ -380,9 +361,9 @@ TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
     };
 
     auto editing = edit ({ "--save-state", windowsPath (file ("edited.vstpreset")) });
-    const auto window = editorWindow();
-    ASSERT_GT (window.getHeight(), window.getWidth()) << "the editor's window appeared";
-    const auto frame = window.getWidth() - 800;   // the editor at the display's scale of 1, in a thin frame
+    const auto window = EditorWindowOnScreen::find (folder);
+    ASSERT_GT (window.titleBar(), 0) << "the editor's window appeared";
+    const auto frame = window.bounds.getWidth() - 800;   // the editor at the display's scale of 1, in a thin frame
     ASSERT_GE (frame, 0);
     ASSERT_LE (frame, 4);
 
@@ -392,21 +373,21 @@ TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
     const auto dialog = visibleWindowGeometry ("^Save preset$", folder);
     ASSERT_FALSE (dialog.empty()) << "the dialog asking for the preset's name appeared";
     const juce::Rectangle<int> dialogArea (dialog.at ("X"), dialog.at ("Y"), dialog.at ("WIDTH"), dialog.at ("HEIGHT"));
-    click (dialogArea.getRelativePoint (0.5f, 0.53f), "1");   // the name field (no window manager gives it the keyboard)
+    click (dialogArea.getRelativePoint (0.5f, 0.53f), "1", folder);   // the name field (no window manager gives it the keyboard)
     xdotool ({ "type", "--delay", "50", "Night Walk" }, folder);
     xdotool ({ "key", "Return" }, folder);
     ASSERT_TRUE (waitUntilGone ("^Save preset$"));
 
     ASSERT_TRUE (chooseFromMenu (window, 12 + 1 + 2 + 2)) << "\"75 %\" was chosen, after the one user preset, saving and loading";
-    auto shrunk = editorWindow();
-    for (int tries = 0; tries < 40 && shrunk.getWidth() != 600 + frame; ++tries)
+    auto shrunk = EditorWindowOnScreen::find (folder);
+    for (int tries = 0; tries < 40 && shrunk.bounds.getWidth() != 600 + frame; ++tries)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (250));
-        shrunk = editorWindow();
+        shrunk = EditorWindowOnScreen::find (folder);
     }
-    EXPECT_EQ (shrunk.getWidth(), 600 + frame) << "75 % of the host's scale";
+    EXPECT_EQ (shrunk.bounds.getWidth(), 600 + frame) << "75 % of the host's scale";
 
-    click (closeButton (shrunk), "1");
+    click (shrunk.closeButton(), "1", folder);
     ASSERT_EQ (editing->waitForExit (std::chrono::seconds (60)), 0) << "closing the window ends the edit";
 
     // The state after the edit is the factory preset's, byte for byte, and so is the saved one's.
@@ -423,9 +404,9 @@ TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
 
     // Opened again, the editor keeps the size.
     auto reopened = edit ({});
-    const auto again = editorWindow();
-    EXPECT_EQ (again.getWidth(), shrunk.getWidth());
-    click (closeButton (again), "1");
+    const auto again = EditorWindowOnScreen::find (folder);
+    EXPECT_EQ (again.bounds.getWidth(), shrunk.bounds.getWidth());
+    click (again.closeButton(), "1", folder);
     EXPECT_EQ (reopened->waitForExit (std::chrono::seconds (60)), 0);
 
     presets.deleteRecursively();
