@@ -88,7 +88,8 @@ target_sources(lumenfold_VST3 PRIVATE
     source/vst3/GuardedEditController.cpp
     source/vst3/DeferringComponentHandler.cpp
     source/vst3/FiniteParameterChanges.cpp
-    source/vst3/HostState.cpp)
+    source/vst3/HostState.cpp
+    source/vst3/GuardedPlugView.cpp)
 
 if(WIN32)
     # The DLL names itself lumenfold.dll and exports GetPluginFactory, InitDll and ExitDll only

@@ -82,8 +82,22 @@ bool binaryValueHoldsWhatItDeclares (const juce::String& value)
     if (dot < 0)
         return true;   // not decoded as binary at all
 
-    // Read the size exactly as the framework's decoder does, which allocates it as a size_t.
-    const auto declared = (std::size_t) value.substring (0, dot).getIntValue();
+    // Read the size as the framework's decoder does (white space, a sign, digits wrapping round
+    // in 32 bits, then an int made a size_t), without the signed overflow its reading of
+    // "-2147483648" has.
+    auto digits = value.getCharPointer().findEndOfWhitespace();
+    const auto negative = *digits == '-';
+
+    if (negative)
+        ++digits;
+
+    std::uint32_t magnitude = 0;
+
+    for (auto c = digits.getAndAdvance(); c >= '0' && c <= '9'; c = digits.getAndAdvance())
+        magnitude = magnitude * 10u + (std::uint32_t) (c - '0');
+
+    const auto asInt = (std::int32_t) (negative ? 0u - magnitude : magnitude);
+    const auto declared = (std::size_t) (std::ptrdiff_t) asInt;
     const auto characters = (std::size_t) (value.length() - dot - 1);
     return declared <= characters * 6 / 8;
 }

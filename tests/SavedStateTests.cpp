@@ -406,6 +406,12 @@ TEST (SavedStateFromOutside, ABinaryValueIsTakenOnlyWhenItHoldsTheBytesItDeclare
         { "4.AAAA", false },
         { "2000000000.AAAA", false },
         { "-1.AAAA", false },
+        { " -1.AAAA", false },
+        { "-2147483648.AAAA", false },
+        { "4294967295.AAAA", false },
+        { "4294967296.AAAA", true },   // wraps round to 0 in the framework's reading
+        { "99999999999999999999.AAAA", false },
+        { "-0.AAAA", true },
         { "no size here", true },
         { "x.AAAA", true },
     };

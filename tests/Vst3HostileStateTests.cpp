@@ -18,13 +18,17 @@ using namespace Steinberg;
 
 constexpr Vst::ParamID hostBypass = 0x62797073;
 
-/** A host's stream over bytes that fails to read past `failAt`, or that answers the read at its
-    end with kResultFalse (as some hosts' streams do), or neither. */
+/** How a host's stream answers the reads at its end: all with kResultOk; the read that finds
+    nothing left with kResultFalse; or every read that delivers less than it was asked for,
+    bytes and all, with kResultFalse (the SDK's file stream). */
+enum class EndOfStream { ok, falseWhenNothingIsLeft, falseWhenShort };
+
+/** A host's stream over bytes that fails to read past `failAt`, and answers its end as told. */
 class HostStream final : public IBStream
 {
 public:
-    HostStream (const std::vector<char>& b, size_t fail = SIZE_MAX, bool falseAtEnd = false)
-        : bytes (b), failAt (fail), falseAtTheEnd (falseAtEnd) {}
+    HostStream (const std::vector<char>& b, size_t fail = SIZE_MAX, EndOfStream end = EndOfStream::ok)
+        : bytes (b), failAt (fail), endOfStream (end) {}
 
     tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
     {
@@ -40,7 +44,10 @@ public:
         if (n == 0 && position < bytes.size())
             return kResultFalse;   // a read error with bytes still to come
 
-        return n == 0 && falseAtTheEnd ? kResultFalse : kResultOk;
+        if (endOfStream == EndOfStream::falseWhenShort && n < (size_t) std::max (numBytes, 0))
+            return kResultFalse;
+
+        return n == 0 && endOfStream == EndOfStream::falseWhenNothingIsLeft ? kResultFalse : kResultOk;
     }
 
     tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
@@ -78,7 +85,7 @@ public:
 private:
     const std::vector<char>& bytes;
     size_t position = 0, failAt;
-    bool falseAtTheEnd;
+    EndOfStream endOfStream;
 };
 
 std::vector<char> chars (const std::vector<uint8_t>& bytes) { return { bytes.begin(), bytes.end() }; }
@@ -194,10 +201,19 @@ TEST_F (Vst3HostileState, APresetCutAnywhereIsRefusedAndWholeItLoads)
     for (const size_t failAt : { (size_t) 1, (size_t) 100, darkHall.size() - 1 })
         expectRefused (darkHall, "a read error after " + std::to_string (failAt) + " bytes", failAt);
 
-    // A stream that answers the read at its end with kResultFalse still gives the whole state.
-    HostStream endsFalse (darkHall, SIZE_MAX, true), forController (darkHall, SIZE_MAX, true);
-    EXPECT_EQ (instance->component->setState (&endsFalse), kResultOk);
-    instance->controller->setComponentState (&forController);
-    EXPECT_NEAR (instance->controller->getParamNormalized (hashedParameterId ("reverbAmount")), 0.9, 1e-6);
+    // A stream that answers the reads at its end with kResultFalse still gives the whole state,
+    // to the component and to the controller: the bytes of the last, short read count.
+    Vst3Instance loadedAsUsual (*factory, &host);
+    ASSERT_TRUE (loadedAsUsual.restoreState (darkHall));
+
+    for (const auto end : { EndOfStream::falseWhenNothingIsLeft, EndOfStream::falseWhenShort })
+    {
+        ASSERT_TRUE (instance->restoreState (before));
+        HostStream forComponent (darkHall, SIZE_MAX, end), forController (darkHall, SIZE_MAX, end);
+        EXPECT_EQ (instance->component->setState (&forComponent), kResultOk);
+        EXPECT_NE (instance->controller->setComponentState (&forController), kResultFalse);
+        EXPECT_NEAR (instance->controller->getParamNormalized (hashedParameterId ("reverbAmount")), 0.9, 1e-6);
+        EXPECT_EQ (instance->saveState(), loadedAsUsual.saveState()) << "the component holds the whole preset";
+    }
 }
 } // namespace

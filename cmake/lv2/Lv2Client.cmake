@@ -29,3 +29,11 @@ get_target_property(_lumenfold_lv2_sources juce_audio_plugin_client_LV2 INTERFAC
 list(FILTER _lumenfold_lv2_sources EXCLUDE REGEX "/juce_audio_plugin_client_LV2\\.cpp$")
 list(APPEND _lumenfold_lv2_sources "${_lumenfold_lv2_copy}")
 set_target_properties(juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${_lumenfold_lv2_sources}")
+
+# The module exports the entry points of source/lv2/GuardedEntryPoints.cpp, which call the
+# framework's under these names and keep whatever they throw from reaching the host.
+set_source_files_properties("${_lumenfold_lv2_copy}"
+    TARGET_DIRECTORY lumenfold_LV2
+    PROPERTIES COMPILE_DEFINITIONS
+        "lv2_descriptor=lumenfoldFrameworkLv2Descriptor;lv2ui_descriptor=lumenfoldFrameworkLv2UiDescriptor")
+target_sources(lumenfold_LV2 PRIVATE "${PROJECT_SOURCE_DIR}/source/lv2/GuardedEntryPoints.cpp")

@@ -80,24 +80,32 @@ tresult PLUGIN_API GuardedAudioComponent::queryInterface (const TUID iid, void**
 
 tresult PLUGIN_API GuardedAudioComponent::setupProcessing (Vst::ProcessSetup& setup)
 {
-    const auto result = processor->setupProcessing (setup);
+    return answerWithoutThrowing (kInternalError, [&]
+    {
+        const auto result = processor->setupProcessing (setup);
 
-    if (result == kResultOk)
-        announcedBlockSize.store (setup.maxSamplesPerBlock, std::memory_order_relaxed);
+        if (result == kResultOk)
+            announcedBlockSize.store (setup.maxSamplesPerBlock, std::memory_order_relaxed);
 
-    return result;
+        return result;
+    });
 }
 
 tresult PLUGIN_API GuardedAudioComponent::process (Vst::ProcessData& data)
 {
     const auto hostChanges = data.inputParameterChanges;
-    data.inputParameterChanges = finiteChanges.filter (hostChanges);
-
-    const auto announced = announcedBlockSize.load (std::memory_order_relaxed);
-    const auto result = announced <= 0 || data.numSamples <= announced ? processor->process (data)
-                                                                       : processInSections (data, announced);
+    const auto result = answerWithoutThrowing (kInternalError, [&] { return processChecked (data); });
     data.inputParameterChanges = hostChanges;
     return result;
+}
+
+tresult GuardedAudioComponent::processChecked (Vst::ProcessData& data)
+{
+    data.inputParameterChanges = finiteChanges.filter (data.inputParameterChanges);
+
+    const auto announced = announcedBlockSize.load (std::memory_order_relaxed);
+    return announced <= 0 || data.numSamples <= announced ? processor->process (data)
+                                                          : processInSections (data, announced);
 }
 
 namespace
@@ -214,14 +222,17 @@ tresult PLUGIN_API GuardedAudioComponent::setState (IBStream* state)
     if (state == nullptr)
         return kInvalidArgument;
 
-    const auto bytes = readStateFromHost (*state);
+    return answerWithoutThrowing (kInternalError, [&] { return setCheckedState (*state); });
+}
+
+tresult GuardedAudioComponent::setCheckedState (IBStream& state)
+{
+    const auto bytes = readStateFromHost (state);
 
     if (! bytes.has_value())
         return kResultFalse;
 
-    auto* checked = new MemoryStream (const_cast<std::uint8_t*> (bytes->data()), (TSize) bytes->size());
-    const auto result = component->setState (checked);
-    checked->release();
-    return result;
+    const auto checked = owned (new MemoryStream (const_cast<std::uint8_t*> (bytes->data()), (TSize) bytes->size()));
+    return component->setState (checked);
 }
 } // namespace lumenfold::vst3

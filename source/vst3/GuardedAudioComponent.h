@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComQuery.h"
+#include "../HostBoundary.h"
 #include "FiniteParameterChanges.h"
 #include "UnitInfoRelay.h"
 
@@ -25,6 +26,8 @@ namespace lumenfold::vst3
     - a block longer than the maximum the host announced in setupProcessing() (the framework
       copies it into buffers of that size) is processed in consecutive sections of at most the
       announced size, parameter changes and events going with the first.
+    Whatever the framework throws in the calls that set it up, restore or save a state, or
+    process, is answered as that call's error (an exception would end the host's process).
     Interfaces it does not stand in for are answered by the framework's component, unless that
     would hand out the framework component itself (which would bypass the check). */
 class GuardedAudioComponent final : public Steinberg::Vst::IComponent,
@@ -44,8 +47,14 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return releaseReference(); }
 
     // IPluginBase
-    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override { return component->initialize (context); }
-    Steinberg::tresult PLUGIN_API terminate() override { return component->terminate(); }
+    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override
+    {
+        return answerWithoutThrowing (Steinberg::kInternalError, [&] { return component->initialize (context); });
+    }
+    Steinberg::tresult PLUGIN_API terminate() override
+    {
+        return answerWithoutThrowing (Steinberg::kInternalError, [&] { return component->terminate(); });
+    }
 
     // IComponent
     Steinberg::tresult PLUGIN_API getControllerClassId (Steinberg::TUID classId) override { return component->getControllerClassId (classId); }
@@ -68,9 +77,15 @@ public:
     {
         return component->activateBus (type, dir, index, state);
     }
-    Steinberg::tresult PLUGIN_API setActive (Steinberg::TBool state) override { return component->setActive (state); }
+    Steinberg::tresult PLUGIN_API setActive (Steinberg::TBool state) override
+    {
+        return answerWithoutThrowing (Steinberg::kInternalError, [&] { return component->setActive (state); });
+    }
     Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override;
-    Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override { return component->getState (state); }
+    Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override
+    {
+        return answerWithoutThrowing (Steinberg::kInternalError, [&] { return component->getState (state); });
+    }
 
     // IAudioProcessor
     Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
@@ -86,7 +101,10 @@ public:
     Steinberg::tresult PLUGIN_API canProcessSampleSize (Steinberg::int32 size) override { return processor->canProcessSampleSize (size); }
     Steinberg::uint32 PLUGIN_API getLatencySamples() override { return processor->getLatencySamples(); }
     Steinberg::tresult PLUGIN_API setupProcessing (Steinberg::Vst::ProcessSetup& setup) override;
-    Steinberg::tresult PLUGIN_API setProcessing (Steinberg::TBool state) override { return processor->setProcessing (state); }
+    Steinberg::tresult PLUGIN_API setProcessing (Steinberg::TBool state) override
+    {
+        return answerWithoutThrowing (Steinberg::kInternalError, [&] { return processor->setProcessing (state); });
+    }
     Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override { return processor->getTailSamples(); }
 
@@ -103,6 +121,8 @@ private:
     GuardedAudioComponent() = default;
     ~GuardedAudioComponent();
 
+    Steinberg::tresult processChecked (Steinberg::Vst::ProcessData& data);
+    Steinberg::tresult setCheckedState (Steinberg::IBStream& state);
     Steinberg::tresult processInSections (Steinberg::Vst::ProcessData& data, Steinberg::int32 sectionLength);
 
     // Room for the bus descriptions of one section: far more buses and channels than this

@@ -3,6 +3,8 @@
 
 #include "ComQuery.h"
 
+#include "GuardedPlugView.h"
+
 #include <pluginterfaces/vst/ivsthostapplication.h>
 
 #include <algorithm>
@@ -78,7 +80,7 @@ bool GuardedEditController::hostLocksAroundComponentState (FUnknown* context)
                                 [] (char expected, Vst::TChar found) { return found == (Vst::TChar) expected; });
 }
 
-tresult PLUGIN_API GuardedEditController::initialize (FUnknown* context)
+tresult GuardedEditController::initializeFramework (FUnknown* context)
 {
     deferRestartsAfterStates = hostLocksAroundComponentState (context);
     releaseAll ({ std::exchange (hostContext, nullptr) });   // a host that initialises twice
@@ -89,7 +91,7 @@ tresult PLUGIN_API GuardedEditController::initialize (FUnknown* context)
     return controller->initialize (context);
 }
 
-tresult PLUGIN_API GuardedEditController::terminate()
+tresult GuardedEditController::terminateFramework()
 {
     dropDeferringHandler();
     releaseAll ({ std::exchange (hostContext, nullptr) });
@@ -134,12 +136,22 @@ std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> GuardedEditController::par
 
 tresult PLUGIN_API GuardedEditController::setComponentState (IBStream* state)
 {
-    // The component refused this state and kept its values, so there is nothing to learn.
-    if (state == nullptr || ! readStateFromHost (*state).has_value())
+    if (state == nullptr)
         return kResultFalse;
 
-    state->seek (0, IBStream::kIBSeekSet, nullptr);
+    return answerWithoutThrowing (kInternalError, [&]() -> tresult
+    {
+        // The component refused this state and kept its values, so there is nothing to learn.
+        if (! readStateFromHost (*state).has_value())
+            return kResultFalse;
 
+        state->seek (0, IBStream::kIBSeekSet, nullptr);
+        return setCheckedComponentState (state);
+    });
+}
+
+tresult GuardedEditController::setCheckedComponentState (IBStream* state)
+{
     if (deferringHandler == nullptr)
         return controller->setComponentState (state);
 
@@ -164,6 +176,11 @@ tresult PLUGIN_API GuardedEditController::setComponentState (IBStream* state)
 
     deferringHandler->sendHeldBackRestarts();
     return result;
+}
+
+IPlugView* PLUGIN_API GuardedEditController::createView (FIDString name)
+{
+    return answerWithoutThrowing (nullptr, [&] { return GuardedPlugView::wrap (controller->createView (name)); });
 }
 
 tresult PLUGIN_API GuardedEditController::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComQuery.h"
+#include "../HostBoundary.h"
 #include "DeferringComponentHandler.h"
 #include "UnitInfoRelay.h"
 
@@ -25,6 +26,9 @@ namespace lumenfold::vst3
       (beginEdit, performEdit, endEdit) inside the call instead. Every other host
       gets the request as the framework makes it: some apply it only when it arrives inside the
       call (the framework's own hosting does).
+    - whatever the framework throws in the calls that set it up, restore or save a state or
+      open the editor is answered as that call's error, and the editor's view is guarded the
+      same way (GuardedPlugView): an exception would end the host's process.
     Interfaces it does not stand in for (the framework's own, between its component and its
     controller) are answered by the framework's controller. */
 class GuardedEditController final : public Steinberg::Vst::IEditController,
@@ -45,13 +49,25 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return releaseReference(); }
 
     // IPluginBase
-    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override;
-    Steinberg::tresult PLUGIN_API terminate() override;
+    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override
+    {
+        return answerWithoutThrowing (Steinberg::kInternalError, [&] { return initializeFramework (context); });
+    }
+    Steinberg::tresult PLUGIN_API terminate() override
+    {
+        return answerWithoutThrowing (Steinberg::kInternalError, [&] { return terminateFramework(); });
+    }
 
     // IEditController
     Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) override;
-    Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override { return controller->setState (state); }
-    Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override { return controller->getState (state); }
+    Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override
+    {
+        return answerWithoutThrowing (Steinberg::kInternalError, [&] { return controller->setState (state); });
+    }
+    Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override
+    {
+        return answerWithoutThrowing (Steinberg::kInternalError, [&] { return controller->getState (state); });
+    }
     Steinberg::int32 PLUGIN_API getParameterCount() override { return controller->getParameterCount(); }
     Steinberg::tresult PLUGIN_API getParameterInfo (Steinberg::int32 index, Steinberg::Vst::ParameterInfo& info) override
     {
@@ -81,7 +97,7 @@ public:
     }
     Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
     Steinberg::tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler* handler) override;
-    Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override { return controller->createView (name); }
+    Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override;
 
     // IEditController2
     Steinberg::tresult PLUGIN_API setKnobMode (Steinberg::Vst::KnobMode mode) override { return controller2->setKnobMode (mode); }
@@ -115,6 +131,9 @@ private:
     /** Whether the host holds its own lock around setComponentState() and takes it again in
         restartComponent(), by the name it gives itself. */
     static bool hostLocksAroundComponentState (Steinberg::FUnknown* context);
+    Steinberg::tresult initializeFramework (Steinberg::FUnknown* context);
+    Steinberg::tresult terminateFramework();
+    Steinberg::tresult setCheckedComponentState (Steinberg::IBStream* state);
     void dropDeferringHandler();
     std::vector<std::pair<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue>> parameterValues();
 

@@ -16,17 +16,6 @@ namespace
     than it ever takes. */
 constexpr std::size_t trailerRoom = 64 * 1024;
 
-/** Whether a read that failed left the stream at its end, which some hosts' streams report as
-    a failure. Anything else, or a stream that cannot say, is a read error. */
-bool failedAtTheEnd (IBStream& stream)
-{
-    int64 position = 0, end = 0;
-
-    return stream.tell (&position) == kResultTrue
-        && stream.seek (0, IBStream::kIBSeekEnd, &end) == kResultTrue
-        && position >= end;
-}
-
 bool readWholeStream (IBStream& stream, std::vector<std::uint8_t>& bytes)
 {
     constexpr int32 chunk = 65536;
@@ -40,14 +29,16 @@ bool readWholeStream (IBStream& stream, std::vector<std::uint8_t>& bytes)
         const auto start = bytes.size();
         bytes.resize (start + (std::size_t) chunk);
         int32 got = 0;
-        const auto status = stream.read (bytes.data() + start, chunk, &got);
+
+        // Bytes count whatever status comes with them: some hosts' streams, the SDK's file
+        // stream among them, answer the last, short read as a failure. Only a read that
+        // delivers nothing ends the stream; one that ends early is caught by the checks of
+        // what was read.
+        stream.read (bytes.data() + start, chunk, &got);
         bytes.resize (start + (std::size_t) std::clamp (got, 0, chunk));
 
         if (bytes.size() > largest)
             return false;
-
-        if (status != kResultTrue)
-            return got <= 0 && failedAtTheEnd (stream);
 
         if (got <= 0)
             return true;

@@ -209,6 +209,39 @@ TEST (Lv2State, ARefusedStateIsAnsweredAsSuchAndThePortsKeepTheirSay)
     EXPECT_NEAR (stateValue (host, "reverbAmount"), 0.9f, 1.0e-6f);
 }
 
+TEST (Lv2State, ADamagedSizeInFrontOfTheStateIsRefusedWithoutEndingTheHost)
+{
+    using namespace lumenfold::test;
+
+    // The state text is "<size>.<characters>", and the framework's decoder reserves the size
+    // before it reads a character: a session whose size was damaged ended the host.
+    Lv2TestHost host (LUMENFOLD_LV2_BUNDLE);
+    ASSERT_TRUE (host.isValid());
+    host.parameter (Lv2TestHost::indexOf ("amount")) = 0.3f;
+    host.run (blockSize);
+    const auto saved = host.saveState();
+    ASSERT_TRUE (saved.has_value());
+    const auto characters = saved->substr (saved->find ('.'));
+
+    const std::pair<std::string, bool> cases[] {
+        { "-1", false }, { "-2147483648", false }, { "4294967295", false }, { "99999999999999999999", false },
+        { " -1", false }, { "2147483647", false }, { "1000000", false }, { "", false }, { "-0", false },
+        { "4294967296", false },   // read as 0: an empty state
+        { saved->substr (0, saved->find ('.')), true },
+    };
+
+    for (const auto& [size, taken] : cases)
+    {
+        bool restored = ! taken;
+        ASSERT_TRUE (onSmallStack ([&] { restored = host.restoreState (size + characters); })) << '"' << size << '"';
+        EXPECT_EQ (restored, taken) << '"' << size << '"';
+        EXPECT_NEAR (stateValue (host, "amount"), 0.3f, 1.0e-6f) << '"' << size << '"';
+    }
+
+    // Nor does a text without a size at all.
+    EXPECT_FALSE (host.restoreState (characters.substr (1)));
+}
+
 TEST (Lv2Host, StartsWhateverWayTheHostTellsItsLongestBlockAndCutsLongerOnes)
 {
     using lumenfold::test::BlockLengthOffer;
