@@ -9,6 +9,7 @@
 */
 
 #include "ComQuery.h"
+#include "../HostBoundary.h"
 #include "GuardedAudioComponent.h"
 #include "GuardedEditController.h"
 #include "PluginCompatibility.h"
@@ -163,6 +164,27 @@ public:
         if (cid == nullptr || iid == nullptr)
             return kInvalidArgument;
 
+        return answerWithoutThrowing (kInternalError, [&] { return createChecked (cid, iid, obj); });
+    }
+
+    tresult PLUGIN_API setHostContext (FUnknown* context) override
+    {
+        return frameworkFactory3 != nullptr ? frameworkFactory3->setHostContext (context)
+                                            : kNotImplemented;
+    }
+
+    ~PluginFactory() override
+    {
+        for (auto* reference : { static_cast<FUnknown*> (frameworkFactory3),
+                                 static_cast<FUnknown*> (frameworkFactory2),
+                                 static_cast<FUnknown*> (frameworkFactory) })
+            if (reference != nullptr)
+                reference->release();
+    }
+
+private:
+    tresult createChecked (FIDString cid, FIDString iid, void** obj)
+    {
         if (isCompatibilityClass (cid))
         {
             auto* compatibility = new PluginCompatibility();
@@ -181,21 +203,6 @@ public:
             return createGuarded<Vst::IEditController, GuardedEditController> (cid, iid, obj);
 
         return frameworkFactory->createInstance (cid, iid, obj);
-    }
-
-    tresult PLUGIN_API setHostContext (FUnknown* context) override
-    {
-        return frameworkFactory3 != nullptr ? frameworkFactory3->setHostContext (context)
-                                            : kNotImplemented;
-    }
-
-    ~PluginFactory() override
-    {
-        for (auto* reference : { static_cast<FUnknown*> (frameworkFactory3),
-                                 static_cast<FUnknown*> (frameworkFactory2),
-                                 static_cast<FUnknown*> (frameworkFactory) })
-            if (reference != nullptr)
-                reference->release();
     }
 
 private:
@@ -224,14 +231,13 @@ private:
         if (result != kResultOk || created == nullptr)
             return result != kResultOk ? result : kNoInterface;
 
-        auto* guarded = Guard::wrap (static_cast<Interface*> (created));
+        // Held until the layer has taken it over, so that nothing is left behind if making the
+        // layer throws.
+        auto frameworkObject = owned (static_cast<Interface*> (created));
+        auto guarded = owned (Guard::wrap (frameworkObject.get()));
+        frameworkObject.take();
 
-        if (guarded == nullptr)
-            return kNoInterface;
-
-        const auto answer = guarded->queryInterface (iid, obj);
-        guarded->release();
-        return answer;
+        return guarded != nullptr ? guarded->queryInterface (iid, obj) : kNoInterface;
     }
 
     int32 numFrameworkClasses() const
@@ -268,5 +274,8 @@ private:
 
 extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-    return new lumenfold::vst3::PluginFactory (lumenfoldFrameworkPluginFactory());
+    return lumenfold::answerWithoutThrowing (nullptr, [] () -> IPluginFactory*
+    {
+        return new lumenfold::vst3::PluginFactory (lumenfoldFrameworkPluginFactory());
+    });
 }

@@ -170,7 +170,7 @@ public:
         {
             LV2_URID key;
             std::optional<std::string> text;
-        } store { uridMap (std::string (pluginUri) + ":StateString"), {} };
+        } store { stateKey, {} };
 
         const auto storeFunction = [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
         {
@@ -194,7 +194,7 @@ public:
         {
             const std::string* text;
             LV2_URID key, stringType;
-        } retrieval { &text, uridMap (std::string (pluginUri) + ":StateString"), uridMap (LV2_ATOM__String) };
+        } retrieval { &text, stateKey, stringType };
 
         const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
         {
@@ -228,6 +228,8 @@ public:
     const LV2_Descriptor* plugin = nullptr;
     LV2_Handle instance = nullptr;
     Lv2UridMap uridMap;
+    // Mapped once, so that saving and restoring allocate nothing on the host's side.
+    const LV2_URID stateKey = uridMap (std::string (pluginUri) + ":StateString"), stringType = uridMap (LV2_ATOM__String);
     LV2_URID_Map map { &uridMap, &Lv2UridMap::map };
     LV2_Feature mapFeature { LV2_URID__map, &map };
     LV2_Feature optionsFeature {};
