@@ -2,16 +2,22 @@
     descriptor functions renamed; the module exports these instead, whose functions and
     interfaces call the framework's and turn anything thrown into that call's error answer.
     An exception that unwinds out of a plug-in's function ends the host's process (a damaged
-    session would end the host each time it was opened); an error answer fails the one call. */
+    session would end the host each time it was opened); an error answer fails the one call.
+    A saved state the plug-in refuses is also told to the host's log, where the host gave one:
+    hosts rarely show what a restore answered. */
 
 #include "../HostBoundary.h"
 
 #include "lv2/core/lv2.h"
+#include "lv2/log/log.h"
 #include "lv2/options/options.h"
 #include "lv2/state/state.h"
 #include "lv2/ui/ui.h"
+#include "lv2/urid/urid.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 
 extern "C"
 {
@@ -40,6 +46,61 @@ const LV2_State_Interface* frameworkState()
     return state;
 }
 
+const void* featureData (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+        if (std::strcmp ((*feature)->URI, uri) == 0)
+            return (*feature)->data;
+
+    return nullptr;
+}
+
+/** The host's log of each instance whose host gave one. Only the host's main thread, which
+    makes, restores and removes instances, comes here: never the audio thread. */
+class HostLogs
+{
+public:
+    void add (LV2_Handle instance, const LV2_Feature* const* features)
+    {
+        const auto* log = static_cast<const LV2_Log_Log*> (featureData (features, LV2_LOG__log));
+        const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
+
+        if (log == nullptr || log->printf == nullptr || map == nullptr)
+            return;
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        logs[instance] = { log, map->map (map->handle, LV2_LOG__Error) };
+    }
+
+    void remove (LV2_Handle instance)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        logs.erase (instance);
+    }
+
+    void tellOfARefusedState (LV2_Handle instance)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (const auto found = logs.find (instance); found != logs.end())
+            found->second.log->printf (found->second.log->handle, found->second.error,
+                                       "lumenfold: the saved state was refused, being damaged or not lumenfold's; "
+                                       "nothing of it was restored\n");
+    }
+
+private:
+    struct Log
+    {
+        const LV2_Log_Log* log;
+        LV2_URID error;
+    };
+
+    std::mutex mutex;
+    std::map<LV2_Handle, Log> logs;
+};
+
+HostLogs hostLogs;
+
 const LV2_State_Interface guardedState {
     [] (LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t flags,
         const LV2_Feature* const* features)
@@ -50,8 +111,15 @@ const LV2_State_Interface guardedState {
     [] (LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t flags,
         const LV2_Feature* const* features)
     {
-        return answerWithoutThrowing (LV2_STATE_ERR_UNKNOWN,
-                                      [&] { return frameworkState()->restore (instance, retrieve, handle, flags, features); });
+        const auto status = answerWithoutThrowing (LV2_STATE_ERR_UNKNOWN, [&] {
+            return frameworkState()->restore (instance, retrieve, handle, flags, features);
+        });
+
+        // A state without the plug-in's property is nothing to refuse.
+        if (status != LV2_STATE_SUCCESS && status != LV2_STATE_ERR_NO_PROPERTY)
+            callWithoutThrowing ([&] { hostLogs.tellOfARefusedState (instance); });
+
+        return status;
     }
 };
 
@@ -67,7 +135,12 @@ const LV2_Descriptor* guardedPlugin()
         [] (const LV2_Descriptor* self, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
         {
             return answerWithoutThrowing (nullptr, [&] {
-                return frameworkPlugin().instantiate (self, sampleRate, bundlePath, features);
+                auto* instance = frameworkPlugin().instantiate (self, sampleRate, bundlePath, features);
+
+                if (instance != nullptr)
+                    callWithoutThrowing ([&] { hostLogs.add (instance, features); });
+
+                return instance;
             });
         },
         [] (LV2_Handle instance, uint32_t port, void* data)
@@ -80,7 +153,11 @@ const LV2_Descriptor* guardedPlugin()
             callWithoutThrowing ([&] { frameworkPlugin().run (instance, sampleCount); });
         },
         [] (LV2_Handle instance) { callWithoutThrowing ([&] { frameworkPlugin().deactivate (instance); }); },
-        [] (LV2_Handle instance) { callWithoutThrowing ([&] { frameworkPlugin().cleanup (instance); }); },
+        [] (LV2_Handle instance)
+        {
+            callWithoutThrowing ([&] { hostLogs.remove (instance); });
+            callWithoutThrowing ([&] { frameworkPlugin().cleanup (instance); });
+        },
         [] (const char* uri) -> const void*
         {
             return answerWithoutThrowing (nullptr, [&]() -> const void* {
