@@ -302,6 +302,29 @@ TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
     EXPECT_EQ (readWav (file ("in.wav")).samples.getNumSamples(), 1000) << "the input is untouched";
 }
 
+TEST_F (RenderTool, AFloatOutputBeyondWhatAWavFileHoldsIsRefusedBeforeRendering)
+{
+    // Only a header: 16-bit stereo at 48 kHz declaring 600 million frames (3 h 28 min), which
+    // as float samples are 4.5 GiB, beyond the 32-bit sizes of a WAV file.
+    const auto header = [] (juce::uint32 frames)
+    {
+        juce::MemoryOutputStream out;
+        const auto dataBytes = frames * 4;
+        out.write ("RIFF", 4); out.writeInt ((int) (36 + dataBytes)); out.write ("WAVEfmt ", 8); out.writeInt (16);
+        out.writeShort (1); out.writeShort (2); out.writeInt (48000); out.writeInt (48000 * 4); out.writeShort (4);
+        out.writeShort (16); out.write ("data", 4); out.writeInt ((int) dataBytes);
+        return out.getMemoryBlock();
+    };
+    ASSERT_TRUE (file ("long.wav").replaceWithData (header (600'000'000).getData(), 44));
+    const auto before = folderContents();
+
+    const auto result = run ({ "long.wav", "-o", "out.wav", "--format", "float32" });
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_EQ (result.err, "lumenfold-render: error: the output would be 4.5 GiB of float samples, beyond the 4 GiB a WAV "
+                           "file holds; --format int24 writes a larger file, or render a shorter part\n");
+    EXPECT_EQ (folderContents(), before);
+}
+
 TEST_F (RenderTool, DoctoredOrDamagedPresetFilesAreRefusedInOneLine)
 {
     juce::MemoryBlock realBytes;

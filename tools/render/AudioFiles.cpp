@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #if JUCE_WINDOWS
@@ -52,9 +53,13 @@ bool writeRoundedInt24 (juce::AudioFormatWriter& writer, const juce::AudioBuffer
     return true;
 }
 
+/** What the float writer puts in front of the samples, in bytes counted by its RIFF size. */
+constexpr std::uint64_t floatWavHeaderInRiffSize = 4 + (8 + 18) + (8 + 4) + 8;
+
 /** A float WAV as the standard has it for anything but PCM: an 18-byte format chunk (its
     extension size zero) and a fact chunk with the number of frames, interleaved little-endian
-    32-bit floats. The framework writes a 16-byte format chunk, which readers warn about. */
+    32-bit floats. The framework writes a 16-byte format chunk, which readers warn about. Its
+    sizes are 32-bit: problemWithWavLength() tells beforehand what does not fit. */
 bool writeFloatWav (juce::FileOutputStream& out, const juce::AudioBuffer<float>& samples, double sampleRate)
 {
     const auto channels = (juce::uint32) samples.getNumChannels();
@@ -64,7 +69,7 @@ bool writeFloatWav (juce::FileOutputStream& out, const juce::AudioBuffer<float>&
 
     auto chunk = [&out] (const char* id, juce::uint32 size) { return out.write (id, 4) && out.writeInt ((int) size); };
 
-    bool written = chunk ("RIFF", 4 + (8 + 18) + (8 + 4) + 8 + dataBytes) && out.write ("WAVE", 4)
+    bool written = chunk ("RIFF", (juce::uint32) floatWavHeaderInRiffSize + dataBytes) && out.write ("WAVE", 4)
                 && chunk ("fmt ", 18) && out.writeShort (3) && out.writeShort ((short) channels)
                 && out.writeInt ((int) rate) && out.writeInt ((int) (rate * channels * 4))
                 && out.writeShort ((short) (channels * 4)) && out.writeShort (32) && out.writeShort (0)
@@ -80,7 +85,24 @@ bool writeFloatWav (juce::FileOutputStream& out, const juce::AudioBuffer<float>&
 }
 } // namespace
 
-bool readWavFile (const juce::File& file, LoadedAudio& audio, juce::String& error)
+juce::String problemWithWavLength (std::int64_t frames, int channels, SampleFormat format)
+{
+    // The 24-bit writer is the framework's, which turns to RF64 past 4 GiB.
+    if (format != SampleFormat::float32 || frames <= 0 || channels <= 0)
+        return {};
+
+    constexpr auto riffLimit = (std::uint64_t) 0xffffffffu;
+    const auto dataBytes = (std::uint64_t) frames * (std::uint64_t) channels * 4;
+
+    if (dataBytes <= riffLimit - floatWavHeaderInRiffSize)
+        return {};
+
+    return juce::String ("the output would be ") + juce::String ((double) dataBytes / (1 << 30), 1)
+         + " GiB of float samples, beyond the 4 GiB a WAV file holds; --format int24 writes a larger file, "
+           "or render a shorter part";
+}
+
+bool readWavFile (const juce::File& file, LoadedAudio& audio, juce::String& error, SampleFormat outputFormat)
 {
     const auto name = "'" + file.getFullPathName() + "'";
 
@@ -110,6 +132,11 @@ bool readWavFile (const juce::File& file, LoadedAudio& audio, juce::String& erro
 
     if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
         return (error = name + " is too long", false);
+
+    // Said before the samples are read: the output is at least as long as the input.
+    if (const auto problem = problemWithWavLength (reader->lengthInSamples, (int) reader->numChannels, outputFormat);
+        problem.isNotEmpty())
+        return (error = problem, false);
 
     const auto length = (int) reader->lengthInSamples;
     audio.samples.setSize ((int) reader->numChannels, length);

@@ -16,8 +16,13 @@ struct LoadedAudio
     double sampleRate = 0.0;
 };
 
-/** Reads a mono or stereo WAV file; on failure says why in error. */
-bool readWavFile (const juce::File& file, LoadedAudio& audio, juce::String& error);
+/** Why a WAV file of this many frames cannot be written in this format, or empty when it can:
+    the float writer's RIFF sizes are 32-bit, so its files end at 4 GiB. */
+juce::String problemWithWavLength (std::int64_t frames, int channels, SampleFormat format);
+
+/** Reads a mono or stereo WAV file; on failure says why in error. An input too long for an
+    output in outputFormat is refused before its samples are read. */
+bool readWavFile (const juce::File& file, LoadedAudio& audio, juce::String& error, SampleFormat outputFormat);
 
 /** A run's output files, each written in full to a temporary file beside its target, and all
     moved into place together at the end: a run that fails part way leaves none of them (the

@@ -116,6 +116,11 @@ juce::String renderAudio (Job& job)
     const auto tailSeconds = options.tailSeconds.value_or (plugin.tailSeconds());
     const auto tailSamples = (int) std::ceil (tailSeconds * rate);
 
+    if (const auto problem = problemWithWavLength ((std::int64_t) job.audio.samples.getNumSamples() + tailSamples, channels,
+                                                   options.format);
+        problem.isNotEmpty())
+        return problem;
+
     const auto started = std::chrono::steady_clock::now();
     ProgressBar progress (! options.quiet);
     const auto rendered = renderThrough (plugin.instance(), job.audio.samples, options.blockSize, tailSamples,
@@ -255,7 +260,7 @@ int main (int argc, char* argv[])
 
     if (job.options.input != juce::File())
     {
-        if (! readWavFile (job.options.input, job.audio, error))
+        if (! readWavFile (job.options.input, job.audio, error, job.options.format))
             return fail (error);
     }
     else if (job.options.output != juce::File())
