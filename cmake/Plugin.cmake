@@ -44,6 +44,7 @@ target_sources(lumenfold
         source/SavedStateReader.cpp
         source/presets/FactoryPresets.cpp
         source/presets/PresetFile.cpp
+        source/presets/PresetFiles.cpp
         source/presets/UserPresets.cpp
         source/vst3/StateTrailerGuard.cpp
         source/vst3/ValueTreeBytes.cpp)

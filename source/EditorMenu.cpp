@@ -5,6 +5,7 @@
 #include "presets/PresetFile.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace lumenfold
 {
@@ -37,9 +38,12 @@ juce::PopupMenu EditorMenu::build()
     menu.addSectionHeader ("User presets");
     listedUserPresets.clear();
 
+    // What was read of the files listed last time; files no longer listed are forgotten.
+    const auto readBefore = std::exchange (valuesOfFiles, {});
+
     for (auto& preset : userFolder.list())
     {
-        const auto values = valuesIn (preset.file);
+        const auto values = valuesIn (preset.file, readBefore);
 
         // The factory presets installed into the user's folder (as the Linux build's main command
         // does) are listed once, above.
@@ -134,18 +138,27 @@ juce::String EditorMenu::savePreset (const juce::String& name)
     return userFolder.save (name, presets::presetFileHolding (state));
 }
 
-std::optional<EngineParameters> EditorMenu::valuesIn (const juce::File& file) const
+std::optional<EngineParameters> EditorMenu::valuesIn (const juce::File& file, const std::map<juce::String, ValuesOfFile>& readBefore)
 {
-    if (file.getSize() > largestFileReadForTicking)
+    const auto stamp = presets::stampOfRegularFile (file);
+
+    if (! stamp.has_value() || stamp->size > largestFileReadForTicking)
         return std::nullopt;
+
+    // A file is read again only once it has changed.
+    const auto key = file.getFullPathName();
+
+    if (const auto known = readBefore.find (key); known != readBefore.end() && known->second.stamp == *stamp)
+        return (valuesOfFiles[key] = known->second).values;
 
     const auto reading = presets::readPresetFile (file);
-    auto values = processor.currentValues();
+    std::optional<EngineParameters> values = processor.currentValues();
 
     if (reading.refusal.isNotEmpty()
-        || processor.readValuesOfState (reading.pluginState.getData(), reading.pluginState.getSize(), values).isNotEmpty())
-        return std::nullopt;
+        || processor.readValuesOfState (reading.pluginState.getData(), reading.pluginState.getSize(), *values).isNotEmpty())
+        values.reset();
 
+    valuesOfFiles[key] = { *stamp, values };
     return values;
 }
 
@@ -185,16 +198,18 @@ void EditorMenu::askForPresetName()
         if (result == 0 || name.isEmpty())
             return;
 
-        if (userFolder.fileFor (name).existsAsFile())
-            replaceOrKeep (name);
+        if (const auto file = userFolder.fileFor (name); file.existsAsFile())
+            replaceOrKeep (name, file);
         else if (const auto problem = savePreset (name); problem.isNotEmpty())
             tell ("The preset was not saved: " + problem + ".");
     });
 }
 
-void EditorMenu::replaceOrKeep (const juce::String& name)
+void EditorMenu::replaceOrKeep (const juce::String& name, const juce::File& file)
 {
-    auto window = std::make_unique<juce::AlertWindow> ("Save preset", "A preset named \"" + name + "\" exists. Replace it?",
+    // Named by its file: names that differ only in what a file name cannot hold share one.
+    auto window = std::make_unique<juce::AlertWindow> ("Save preset", "The preset file \"" + file.getFileName()
+                                                                          + "\" exists already. Replace it?",
                                                        juce::MessageBoxIconType::QuestionIcon);
     window->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,16 +64,26 @@ public:
 private:
     void askForPresetName();
     void askForPresetFile();
-    void replaceOrKeep (const juce::String& name);
+    void replaceOrKeep (const juce::String& name, const juce::File& file);
     void tell (const juce::String& message);
     void showDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int)> onResult);
-    /** The values a preset file of the user's holds, when it is one the plug-in takes. */
-    std::optional<EngineParameters> valuesIn (const juce::File& file) const;
 
     OrvanelAudioProcessor& processor;
     SizeChoice size;
     presets::UserPresetFolder userFolder;
     std::vector<presets::UserPreset> listedUserPresets;
+
+    struct ValuesOfFile
+    {
+        presets::FileStamp stamp;
+        std::optional<EngineParameters> values;
+    };
+
+    std::map<juce::String, ValuesOfFile> valuesOfFiles;   // by full path, of the files last listed
+
+    /** The values a preset file of the user's holds, when it is one the plug-in takes; read
+        again only when the file has changed since it was read before. */
+    std::optional<EngineParameters> valuesIn (const juce::File& file, const std::map<juce::String, ValuesOfFile>& readBefore);
     std::unique_ptr<juce::Component> dialog;
     std::unique_ptr<juce::FileChooser> fileChooser;
 

@@ -11,6 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace juce
+{
+// The framework's own step of its message loop, for a modal callback to arrive.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 using namespace lumenfold::test;
@@ -228,6 +237,113 @@ TEST_F (EditorMenuTest, APresetFileThatIsRefusedChangesNothingAndSaysWhy)
     ASSERT_NE (message, nullptr);
     EXPECT_EQ (message->getDescription(), "lumenfold. The preset \"Damaged\" was not loaded: it is not a .vstpreset file, or it is damaged.");
     expectValues (processor, before);
+}
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (true);
+    return names;
+}
+
+TEST_F (EditorMenuTest, NamesWindowsKeepsForDevicesAreRefusedAndTheReplacePromptNamesTheFile)
+{
+    auto& menu = editor->getMenu();
+
+    // Windows writes nothing to "NUL.vstpreset" and says it did; the name is refused everywhere,
+    // as a preset folder may be shared with Windows.
+    const std::pair<juce::String, juce::String> devices[] {
+        { "CON", "CON" }, { "prn", "prn" }, { "Aux", "Aux" }, { "NUL", "NUL" }, { "nul.txt", "nul.txt" },
+        { "COM1", "COM1" }, { "com9", "com9" }, { "LPT1", "LPT1" }, { "lpt9", "lpt9" }, { " NUL . ", "NUL ." },
+        { "CON.backup", "CON.backup" }, { "C|O|N", "CON" },
+    };
+
+    for (const auto& [name, fileName] : devices)
+        EXPECT_EQ (menu.savePreset (name), "\"" + fileName + "\" is a name Windows keeps for a device; choose another") << name;
+
+    EXPECT_FALSE (user.userPresets().getChildFile ("NUL.vstpreset").exists());
+
+    for (const auto* name : { "CONSOLE", "COM10", "Nullify", "my NUL", "LPT" })
+        EXPECT_EQ (menu.savePreset (name), "") << name;
+
+    // Every save went through a hidden file of its own beside the preset, gone once it is in place.
+    EXPECT_EQ (namesIn (user.userPresets()),
+               (juce::StringArray { "COM10.vstpreset", "CONSOLE.vstpreset", "LPT.vstpreset", "my NUL.vstpreset", "Nullify.vstpreset" }));
+
+    // "A,B" is saved as the file of "AB": the prompt names that file.
+    ASSERT_EQ (menu.savePreset ("AB"), "");
+    menu.choose (EditorMenu::savePresetItem);
+    auto* ask = dynamic_cast<juce::AlertWindow*> (menu.openDialog());
+    ASSERT_NE (ask, nullptr);
+    ask->getTextEditor ("name")->setText ("A,B");
+    ask->exitModalState (1);
+
+    for (int i = 0; i < 1000 && menu.openDialog() == ask; ++i)
+        juce::dispatchNextMessageOnSystemQueue (true);
+
+    auto* replace = dynamic_cast<juce::AlertWindow*> (menu.openDialog());
+    ASSERT_NE (replace, nullptr);
+    EXPECT_EQ (replace->getDescription(), "Save preset. The preset file \"AB.vstpreset\" exists already. Replace it?");
+    replace->exitModalState (0);
+
+    // A save that cannot be put in place leaves nothing behind.
+    ASSERT_TRUE (user.userPresets().getChildFile ("Taken.vstpreset/inside").create());
+    const auto before = namesIn (user.userPresets());
+    EXPECT_NE (menu.savePreset ("Taken"), "");
+    EXPECT_EQ (namesIn (user.userPresets()), before);
+}
+
+TEST_F (EditorMenuTest, OnlyRegularFilesAreReadAndAChangedFolderIsReadAgain)
+{
+    auto& menu = editor->getMenu();
+    ASSERT_EQ (menu.savePreset ("Good"), "");
+    const auto folder = user.userPresets();
+
+    // A pipe would keep the host waiting for ever, /dev/zero would fill its memory, and a file
+    // may hold far more than a preset (sparse, here); all of them under a preset's name.
+    ASSERT_EQ (mkfifo (folder.getChildFile ("Pipe.vstpreset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (symlink ("/dev/zero", folder.getChildFile ("Zero.vstpreset").getFullPathName().toRawUTF8()), 0);
+    {
+        juce::FileOutputStream huge (folder.getChildFile ("Huge.vstpreset"));
+        ASSERT_TRUE (huge.openedOk());
+        ASSERT_TRUE (huge.setPosition (1ll << 31));
+        huge.writeByte (0);
+    }
+
+    std::vector<juce::String> userItems;
+    for (const auto& item : itemsOf (menu.build()))
+        if (item.id >= EditorMenu::firstUserPreset && item.id < EditorMenu::savePresetItem)
+            userItems.push_back (item.text);
+    EXPECT_EQ (userItems, (std::vector<juce::String> { "Good", "Huge" }));
+
+    for (const auto* name : { "Pipe", "Zero" })
+        EXPECT_EQ (menu.loadPresetFile (folder.getChildFile (juce::String (name) + ".vstpreset")), "it is not a regular file") << name;
+
+    EXPECT_EQ (menu.loadPresetFile (folder.getChildFile ("Huge.vstpreset")), "it is too large for a preset (more than 1048576 bytes)");
+
+    // A preset saved meanwhile, or one changed in place, is seen at the next right-click.
+    setParameter (processor, "amount", 0.9f);
+    ASSERT_EQ (menu.savePreset ("Later"), "");
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Later", "100 %" }));
+    ASSERT_TRUE (folder.getChildFile ("Later.vstpreset").copyFileTo (folder.getChildFile ("Good.vstpreset")));
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Good", "Later", "100 %" }));
+}
+
+TEST (UserPresetFolder, ListsTheFirstPresetsInNaturalOrderWhateverOrderTheyWereMadeIn)
+{
+    ScratchFolder scratch ("lumenfold-preset-folder");
+    const lumenfold::presets::UserPresetFolder folder (scratch.get());
+    const auto count = lumenfold::presets::UserPresetFolder::maxListed + 20;
+
+    for (int i = count; i >= 1; --i)
+        ASSERT_TRUE (scratch.get().getChildFile ("p" + juce::String (i) + ".vstpreset").replaceWithText ("x"));
+
+    const auto listed = folder.list();
+    ASSERT_EQ (listed.size(), (size_t) lumenfold::presets::UserPresetFolder::maxListed);
+    EXPECT_EQ (listed.front().name, "p1");
+    EXPECT_EQ (listed.back().name, "p" + juce::String (lumenfold::presets::UserPresetFolder::maxListed));
 }
 
 TEST_F (EditorMenuTest, EachSizeScalesTheHostsScaleAndIsRememberedForTheUser)

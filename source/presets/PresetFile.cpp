@@ -1,4 +1,5 @@
 #include "PresetFile.h"
+#include "PresetFiles.h"
 
 #include "../vst3/StateTrailerGuard.h"
 
@@ -75,18 +76,10 @@ juce::MemoryBlock presetFileHolding (const juce::MemoryBlock& pluginState)
 
 PresetFileReading readPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return { {}, "there is no such file" };
+    juce::String refusal;
+    const auto bytes = readRegularFile (file, (size_t) largestPresetFile, refusal);
 
-    if (file.getSize() > largestPresetFile)
-        return { {}, "it is too large for a preset (" + juce::String (file.getSize()) + " bytes)" };
-
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return { {}, "it cannot be read" };
-
-    return readPresetFile (bytes);
+    return bytes.has_value() ? readPresetFile (*bytes) : PresetFileReading { {}, refusal };
 }
 
 PresetFileReading readPresetFile (const juce::MemoryBlock& bytes)

@@ -23,46 +23,96 @@ UserPresetFolder::UserPresetFolder()
 
 std::vector<UserPreset> UserPresetFolder::list() const
 {
-    std::vector<UserPreset> presets;
+    const auto stamp = stampOfFolder (folder);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.vstpreset", juce::File::findFiles))
+    if (! stamp.has_value())
+        return {};
+
+    if (lastListing.has_value() && lastListing->folder == *stamp)
+        return lastListing->presets;
+
+    std::vector<UserPreset> presets;
+    int lookedAt = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.vstpreset",
+                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
     {
-        if (presets.size() >= (size_t) maxListed)
+        if (++lookedAt > maxLookedAt)
             break;
 
-        presets.push_back ({ entry.getFile().getFileNameWithoutExtension(), entry.getFile() });
+        const auto& file = entry.getFile();
+
+        if (stampOfRegularFile (file).has_value() && ! isWindowsDeviceName (file.getFileName()))
+            presets.push_back ({ file.getFileNameWithoutExtension(), file });
     }
 
     std::sort (presets.begin(), presets.end(),
                [] (const UserPreset& a, const UserPreset& b) { return a.name.compareNatural (b.name) < 0; });
+
+    if (presets.size() > (size_t) maxListed)
+        presets.resize ((size_t) maxListed);
+
+    lastListing = Listing { *stamp, presets };
     return presets;
+}
+
+namespace
+{
+/** The name as a file name: what a file name cannot hold dropped, spaces trimmed. */
+juce::String fileNameOf (const juce::String& name) { return juce::File::createLegalFileName (name.trim()).trim(); }
+} // namespace
+
+juce::String UserPresetFolder::refusalOfName (const juce::String& name) const
+{
+    const auto fileName = fileNameOf (name);
+
+    // A name of dots alone would name the folder or its parent.
+    if (fileName.isEmpty() || fileName.containsOnly ("."))
+        return "a preset needs a name";
+
+    if (isWindowsDeviceName (fileName))
+        return "\"" + fileName + "\" is a name Windows keeps for a device; choose another";
+
+    return {};
 }
 
 juce::File UserPresetFolder::fileFor (const juce::String& name) const
 {
-    // A name of dots alone would name the folder or its parent.
-    const auto fileName = juce::File::createLegalFileName (name.trim()).trim();
-
-    if (fileName.isEmpty() || fileName.containsOnly ("."))
+    if (refusalOfName (name).isNotEmpty())
         return {};
 
-    return folder.getChildFile (fileName + ".vstpreset");
+    return folder.getChildFile (fileNameOf (name) + ".vstpreset");
 }
 
 juce::String UserPresetFolder::save (const juce::String& name, const juce::MemoryBlock& presetFile) const
 {
-    const auto file = fileFor (name);
+    if (const auto refusal = refusalOfName (name); refusal.isNotEmpty())
+        return refusal;
 
-    if (file == juce::File())
-        return "a preset needs a name";
+    const auto file = fileFor (name);
 
     if (! folder.createDirectory())
         return "the folder " + folder.getFullPathName() + " cannot be made";
 
-    juce::TemporaryFile written (file);
+    // Hidden, and not a .vstpreset: hosts and the menu never list it while it is written, nor
+    // after a crash.
+    const auto temporary = folder.getChildFile ("." + file.getFileName() + ".saving-"
+                                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    const auto cannotWrite = "it cannot be written to " + file.getFullPathName();
+    bool written = false;
 
-    if (! written.getFile().replaceWithData (presetFile.getData(), presetFile.getSize()) || ! written.overwriteTargetFileWithTemporary())
-        return "it cannot be written to " + file.getFullPathName();
+    {
+        juce::FileOutputStream out (temporary);
+        written = out.openedOk() && out.write (presetFile.getData(), presetFile.getSize());
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+
+    if (! written || ! temporary.moveFileTo (file))
+    {
+        temporary.deleteFile();
+        return cannotWrite;
+    }
 
     return {};
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "PresetFiles.h"
+
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 namespace lumenfold::presets
@@ -28,20 +31,38 @@ public:
 
     const juce::File& location() const noexcept { return folder; }
 
-    /** The presets in the folder, in natural order of their names; at most maxListed. */
+    /** The presets in the folder, in natural order of their names: the first maxListed of them.
+        Only regular files count (a pipe or a device under a preset's name is left out), and
+        hidden ones do not. The folder is read again only when it has changed. */
     std::vector<UserPreset> list() const;
 
-    /** Where a preset of this name is saved: the name made fit for a file name, or an invalid
-        file when nothing of the name is left. */
+    /** Why no preset can be saved under this name (nothing of it is left for a file name, or
+        Windows keeps it for a device), or an empty string. */
+    juce::String refusalOfName (const juce::String& name) const;
+
+    /** Where a preset of this name is saved: the name made fit for a file name (different names
+        can come to the same file), or an invalid file when refusalOfName() refuses it. */
     juce::File fileFor (const juce::String& name) const;
 
     /** Writes the bytes as the named preset, replacing one of the same name; an empty string, or
-        why it could not be saved. The file appears whole or not at all. */
+        why it could not be saved. The file appears whole or not at all: it is written as a
+        hidden file of another extension beside it, then renamed. */
     juce::String save (const juce::String& name, const juce::MemoryBlock& presetFile) const;
 
     static constexpr int maxListed = 500;
 
+    /** Entries of the folder looked at, at most, for the list. */
+    static constexpr int maxLookedAt = 20000;
+
 private:
     juce::File folder;
+
+    struct Listing
+    {
+        FileStamp folder;
+        std::vector<UserPreset> presets;
+    };
+
+    mutable std::optional<Listing> lastListing;
 };
 } // namespace lumenfold::presets
