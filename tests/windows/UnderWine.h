@@ -88,6 +88,15 @@ protected:
 
         waitForWine();
         keepTheUsersFoldersInThePrefix();
+        forgetWhatLumenfoldKeptForTheUser();
+    }
+
+    /** What an earlier run left for the Wine user (presets, the editor's size, above all after
+        a test that failed part way) would change what this run sees. */
+    static void forgetWhatLumenfoldKeptForTheUser()
+    {
+        wineUser().getChildFile ("AppData/Roaming/quillmar").deleteRecursively();
+        wineUser().getChildFile ("Documents/VST3 Presets/quillmar").deleteRecursively();
     }
 
     /** The Wine user's own folder in the prefix (C:\users\<name>). */

@@ -35,6 +35,8 @@ namespace
 {
 using namespace lumenfold::test;
 
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
 //==============================================================================
 TEST_F (WindowsBuild, ModuleNamesItselfAndExportsExactlyTheThreeEntryPoints)
 {
@@ -246,6 +248,62 @@ TEST_F (WindowsBuild, SavedStatesMoveBetweenLinuxAndWindows)
     EXPECT_NE (renderOnLinux ({ "--load-state", "windows.vstpreset", "--list" }).out.find ("scatter           0.61"), std::string::npos);
     EXPECT_NE (renderOnWindows ({ "--load-state", "linux.vstpreset", "--list" }).out.find ("shine             0.27"), std::string::npos);
 }
+TEST_F (WindowsBuild, TheRendererWorksInAUserFolderWhoseNameHasAccents)
+{
+    // The suite's Wine user is "José Müller"; the files add letters that no ANSI code page
+    // holds with those, as a Polish or Greek name would.
+    ASSERT_EQ (wineUser().getFileName(), utf8 (u8"José Müller"));
+    const auto place = wineUser().getChildFile (utf8 (u8"Łódź Ψ"));
+    const auto inWindows = [] (const juce::File& f) { return "C:\\users\\" + f.getRelativePathFrom (wineUser().getParentDirectory()).replaceCharacter ('/', '\\'); };
+    place.deleteRecursively();
+    ASSERT_TRUE (place.createDirectory());
+
+    const auto input = place.getChildFile (utf8 (u8"démo ł.wav"));
+    writeWav (input, impulse (2, 48000, 100), 48000.0, 32);
+    const auto bundle = place.getChildFile (utf8 (u8"plug-ins é/lumenfold.vst3"));
+    ASSERT_TRUE (windowsBundle.copyDirectoryTo (bundle));
+    const auto state = place.getChildFile (utf8 (u8"état.vstpreset"));
+    const auto output = place.getChildFile (utf8 (u8"résultat Ψ.wav"));
+    const auto userPresets = wineUser().getChildFile ("Documents/VST3 Presets/quillmar/lumenfold");
+
+    const auto render = [&] (juce::StringArray arguments)
+    {
+        arguments.insert (0, windowsPath (windowsRenderer));
+        arguments.addArray (juce::StringArray { "--plugin", inWindows (bundle), "--quiet" });
+        return wine (arguments, folder);
+    };
+
+    auto saved = render ({ "--set", "decay=0.7", "--set", "shimmer=0.5", "--save-state", inWindows (state) });
+    ASSERT_EQ (saved.exitCode, 0) << saved.err;
+    ASSERT_TRUE (state.existsAsFile());
+
+    auto rendered = render ({ inWindows (input), "-o", inWindows (output), "--format", "float32", "--load-state", inWindows (state) });
+    ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
+
+    // The same through a preset of the user's, by its name.
+    ASSERT_TRUE (userPresets.createDirectory());
+    ASSERT_TRUE (state.copyFileTo (userPresets.getChildFile (utf8 (u8"Été.vstpreset"))));
+    const auto byPreset = place.getChildFile ("preset.wav");
+    rendered = render ({ inWindows (input), "-o", inWindows (byPreset), "--format", "float32", "--preset", utf8 (u8"Été") });
+    ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
+
+    writeWav (file ("impulse.wav"), impulse (2, 48000, 100), 48000.0, 32);
+    const auto onLinux = renderOnLinux ({ "impulse.wav", "-o", "linux.wav", "--format", "float32", "--quiet",
+                                          "--set", "decay=0.7", "--set", "shimmer=0.5" });
+    ASSERT_EQ (onLinux.exitCode, 0) << onLinux.err;
+
+    for (const auto& made : { output, byPreset })
+        EXPECT_LE (largestDifference (readWav (made).samples, readWav (file ("linux.wav")).samples), 1.0e-5f) << made.getFileName();
+
+    // And an error names the path as it was given.
+    const auto missing = render ({ inWindows (place.getChildFile (utf8 (u8"Ψ/x.wav"))), "-o", inWindows (output) });
+    EXPECT_NE (missing.exitCode, 0);
+    EXPECT_NE (missing.err.find (utf8 (u8"Ψ\\x.wav").toStdString()), std::string::npos) << missing.err;
+
+    place.deleteRecursively();
+    userPresets.deleteRecursively();
+}
+
 //==============================================================================
 TEST_F (WindowsBuild, EditorShowsTheBackgroundAndKnobsWhereTheLinuxEditorDoes)
 {

@@ -18,6 +18,11 @@
 
 #include <cstdarg>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <shellapi.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -215,12 +220,41 @@ int run (Job& job)
 }
 } // namespace
 
-int main (int argc, char* argv[])
+namespace
+{
+/** The arguments after the program's name. Windows hands main() its arguments in the ANSI code
+    page, which cannot hold every name ("José Müller" comes as "Jos? M?ller" under many of
+    them): there they are read from the command line as wide characters. */
+juce::StringArray commandLineArguments (int argc, char* argv[])
 {
     juce::StringArray arguments;
 
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (argc, argv);
+    int count = 0;
+
+    if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            arguments.add (juce::String (wide[i]));
+
+        LocalFree (wide);
+    }
+
+    // What is printed is UTF-8, which the console then shows as it is.
+    SetConsoleOutputCP (CP_UTF8);
+   #else
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
+   #endif
+
+    return arguments;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const auto arguments = commandLineArguments (argc, argv);
 
     Job job;
     auto parsed = parseCommandLine (arguments);
