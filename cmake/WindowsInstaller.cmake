@@ -4,6 +4,13 @@ find_program(LUMENFOLD_MAKENSIS makensis REQUIRED)
 find_program(LUMENFOLD_CONVERT convert REQUIRED)   # ImageMagick, for the icon
 
 set(_installer "${CMAKE_BINARY_DIR}/lumenfold-${PROJECT_VERSION}-win64-setup.exe")
+
+# The build's Wine: the prefix the presets are saved in, with a home of its own beside it (as
+# cmake/presets/MakeVst3Presets.cmake gives it), so the user's home is never linked or written.
+set(_lumenfold_wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix-presets")
+set(_lumenfold_build_wine "WINEPREFIX=${_lumenfold_wine_prefix}" "HOME=${_lumenfold_wine_prefix}-home"
+                          "XDG_CONFIG_HOME=${_lumenfold_wine_prefix}-home/.config"
+                          "XDG_DATA_HOME=${_lumenfold_wine_prefix}-home/.local/share")
 set(_inputs "${CMAKE_BINARY_DIR}/installer")
 set(_bundle "$<TARGET_FILE_DIR:lumenfold_VST3>/../..")
 
@@ -52,9 +59,9 @@ add_custom_command(OUTPUT "${_inputs}/uninstaller/uninstall.exe"
     COMMAND "${LUMENFOLD_MAKENSIS}" -V2 -NOCD -DMAKE_UNINSTALLER
             "-DVERSION=${PROJECT_VERSION}" "-DOUTFILE=${_uninstaller_maker}" "-DINPUTS=${_inputs}/inputs.nsh"
             "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi"
-    COMMAND "${CMAKE_COMMAND}" -E env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix-presets" WINEDEBUG=-all
+    COMMAND "${CMAKE_COMMAND}" -E env ${_lumenfold_build_wine} WINEDEBUG=-all
             "WINEDLLOVERRIDES=mscoree,mshtml=" "${LUMENFOLD_WINE}" "${_uninstaller_maker}"
-    COMMAND "${CMAKE_COMMAND}" -E env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix-presets" wineserver --wait
+    COMMAND "${CMAKE_COMMAND}" -E env ${_lumenfold_build_wine} wineserver --wait
     COMMAND "${CMAKE_COMMAND}" -E rm "${_uninstaller_maker}"
     DEPENDS lumenfold_vst3_presets "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi" "${_inputs}/inputs.nsh"
             "${_inputs}/lumenfold.ico" "${_inputs}/licences.txt" "${_inputs}/remove-presets.nsh"

@@ -20,6 +20,24 @@ report() {
 }
 trap report EXIT
 
+# Every test runs with a home of its own (tests/support/private-home.sh), and the build's Wine has
+# one too: the user's folders, what the main command installed among them, are never read or
+# written. Checked at the end.
+user_folders() {
+    local folder
+    for folder in "$HOME/.vst3" "$HOME/.lv2" "${XDG_CONFIG_HOME:-$HOME/.config}"; do
+        if [ -e "$folder" ]; then find "$folder" -printf '%y %m %s %T@ %p\n'; fi
+    done | sort
+}
+user_folders_before="$(user_folders)"
+check_user_folders() {
+    if [ "$(user_folders)" != "$user_folders_before" ]; then
+        echo "== The test command changed the user's folders (before <, after >):"
+        diff <(echo "$user_folders_before") <(user_folders) || true
+        exit 1
+    fi
+}
+
 windows_tests=()
 if [ "${LUMENFOLD_SKIP_WINDOWS:-0}" != "1" ]; then
     echo "== Windows build (cross-compiled with mingw-w64)"
@@ -35,6 +53,7 @@ ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" "${windows
 
 if [ "${LUMENFOLD_SKIP_SANITIZERS:-0}" = "1" ]; then
     left_out+=("the AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer passes, with the fuzzers (LUMENFOLD_SKIP_SANITIZERS=1)")
+    check_user_folders
     exit 0
 fi
 
@@ -55,3 +74,5 @@ LUMENFOLD_BUILD_DIR="$root/build-tsan" LUMENFOLD_TARGET="lumenfold_concurrency_t
     "$root/scripts/setup.sh" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFOLD_SANITIZE=thread -DLUMENFOLD_BUILD_TOOLS=OFF
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     ctest --test-dir "$root/build-tsan" --output-on-failure --parallel "$jobs" --tests-regex '^(Concurrency|Vst3[A-Za-z]*)\.'
+
+check_user_folders

@@ -19,6 +19,12 @@ endfunction()
 set(command "${RENDER}")
 if(WINE)
     set(ENV{WINEPREFIX} "${WINEPREFIX}")
+    # Wine links the prefix's Documents and the like to the home folder and writes menu entries
+    # into it: the build's Wine has a home of its own beside the prefix, never the user's.
+    set(ENV{HOME} "${WINEPREFIX}-home")
+    set(ENV{XDG_CONFIG_HOME} "${WINEPREFIX}-home/.config")
+    set(ENV{XDG_DATA_HOME} "${WINEPREFIX}-home/.local/share")
+    file(MAKE_DIRECTORY "${WINEPREFIX}-home")
     set(ENV{WINEDEBUG} "-all")
     set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")   # no offer to install Mono or Gecko
     windows_path("${BUNDLE}" bundle)
