@@ -3,6 +3,7 @@
     (kResultFalse from the component and the controller) and changes nothing, the host bypass
     included. */
 
+#include "HostStream.h"
 #include "HostileStates.h"
 #include "LoadedVst3Module.h"
 
@@ -24,7 +25,7 @@ constexpr Vst::ParamID hostBypass = 0x62797073;
 enum class EndOfStream { ok, falseWhenNothingIsLeft, falseWhenShort };
 
 /** A host's stream over bytes that fails to read past `failAt`, and answers its end as told. */
-class HostStream final : public IBStream
+class HostStream final : public HostStreamBase
 {
 public:
     HostStream (const std::vector<char>& b, size_t fail = SIZE_MAX, EndOfStream end = EndOfStream::ok)
@@ -52,39 +53,11 @@ public:
 
     tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
 
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) bytes.size();
-
-        if (base + pos < 0 || base + pos > (int64) bytes.size())
-            return kResultFalse;
-
-        position = (size_t) (base + pos);
-
-        if (result != nullptr)
-            *result = (int64) position;
-
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        *pos = (int64) position;
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
 private:
+    size_t length() const override { return bytes.size(); }
+
     const std::vector<char>& bytes;
-    size_t position = 0, failAt;
+    size_t failAt;
     EndOfStream endOfStream;
 };
 

@@ -7,6 +7,7 @@
     the process themselves when memory runs out there.) */
 
 #include "FailingAllocation.h"
+#include "HostStream.h"
 #include "HostileStates.h"
 #include "Lv2TestHost.h"
 #include "Vst3TestHost.h"
@@ -82,21 +83,21 @@ TEST (HostBoundary, Lv2CallsAnswerWithTheirErrorWhenMemoryRunsOut)
 }
 
 /** A host's stream over bytes made beforehand: reading and writing allocate nothing. */
-class PreparedStream final : public IBStream
+class PreparedStream final : public HostStreamBase
 {
 public:
     explicit PreparedStream (std::vector<char> contents, size_t room = 1 << 20) : bytes (std::move (contents))
     {
-        length = bytes.size();
-        bytes.resize (std::max (room, length));
+        used = bytes.size();
+        bytes.resize (std::max (room, used));
     }
 
-    std::vector<char> contents() const { return { bytes.begin(), bytes.begin() + (std::ptrdiff_t) length }; }
-    void clear() { position = length = 0; }
+    std::vector<char> contents() const { return { bytes.begin(), bytes.begin() + (std::ptrdiff_t) used }; }
+    void clear() { position = used = 0; }
 
     tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
     {
-        const auto n = std::min<size_t> ((size_t) std::max (numBytes, 0), length - position);
+        const auto n = std::min<size_t> ((size_t) std::max (numBytes, 0), used - position);
         std::memcpy (buffer, bytes.data() + position, n);
         position += n;
 
@@ -113,7 +114,7 @@ public:
 
         std::memcpy (bytes.data() + position, buffer, (size_t) numBytes);
         position += (size_t) numBytes;
-        length = std::max (length, position);
+        used = std::max (used, position);
 
         if (numBytesWritten != nullptr)
             *numBytesWritten = numBytes;
@@ -121,39 +122,11 @@ public:
         return kResultOk;
     }
 
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) length;
-
-        if (base + pos < 0 || base + pos > (int64) length)
-            return kResultFalse;
-
-        position = (size_t) (base + pos);
-
-        if (result != nullptr)
-            *result = (int64) position;
-
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        *pos = (int64) position;
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
 private:
+    size_t length() const override { return used; }
+
     std::vector<char> bytes;
-    size_t position = 0, length = 0;
+    size_t used = 0;
 };
 
 TEST (HostBoundary, Vst3CallsAnswerWithTheirErrorWhenMemoryRunsOut)
