@@ -2,7 +2,7 @@
     reaction. Stereo, every stage active (all ten parameters at 0.5); the engine and the model at
     44.1, 48 and 96 kHz, the rest at 48 kHz. */
 
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 #include "engine/Engine.h"
 #include "reference/ReferenceEngine.h"
 

@@ -36,7 +36,8 @@ target_compile_definitions(lumenfold_juce
     INTERFACE
         $<TARGET_PROPERTY:lumenfold_juce,COMPILE_DEFINITIONS>)
 
-target_include_directories(lumenfold_juce
+# As system headers: the framework's warnings are not the project's (cmake/QuietFramework.cmake).
+target_include_directories(lumenfold_juce SYSTEM
     INTERFACE
         $<TARGET_PROPERTY:lumenfold_juce,INCLUDE_DIRECTORIES>)
 

@@ -35,13 +35,14 @@ juce_add_plugin(lumenfold
 
 target_sources(lumenfold
     PRIVATE
-        source/PluginProcessor.cpp
-        source/PluginEditor.cpp
-        source/ParameterKnob.cpp
-        source/CustomLookAndFeel.cpp
-        source/EditorMenu.cpp
-        source/EditorSizeSetting.cpp
-        source/SavedStateReader.cpp
+        source/plugin/PluginProcessor.cpp
+        source/editor/PluginEditor.cpp
+        source/editor/ParameterKnob.cpp
+        source/editor/CustomLookAndFeel.cpp
+        source/editor/EditorMenu.cpp
+        source/editor/EditorSizeSetting.cpp
+        source/state/SavedStateReader.cpp
+        source/state/XmlNesting.cpp
         source/presets/FactoryPresets.cpp
         source/presets/PresetFile.cpp
         source/presets/PresetFiles.cpp

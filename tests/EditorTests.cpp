@@ -1,5 +1,5 @@
-#include "CustomLookAndFeel.h"
-#include "PluginEditor.h"
+#include "editor/CustomLookAndFeel.h"
+#include "editor/PluginEditor.h"
 #include "ProcessorHelpers.h"
 #include "BinaryData.h"
 

@@ -2,7 +2,7 @@
     state for exactly those values in the form the LV2 module itself stores and restores. */
 
 #include "presets/FactoryPresetTable.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "EngineHelpers.h"
-#include "Parameters.h"
-#include "PluginProcessor.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
 #include "ProcessorHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "PluginProcessor.h"
-#include "SavedStateReader.h"
-#include "Parameters.h"
+#include "plugin/PluginProcessor.h"
+#include "state/SavedStateReader.h"
+#include "plugin/Parameters.h"
 #include "HostileStates.h"
 #include "StateBytes.h"
 

@@ -182,16 +182,16 @@ public:
         return true;
     }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID requestedIid, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual (requestedIid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (requestedIid, FUnknown::iid))
         {
             addRef();
             *obj = this;
             return kResultOk;
         }
 
-        if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        if (runLoop != nullptr && FUnknownPrivate::iidEqual (requestedIid, Linux::IRunLoop::iid))
         {
             *obj = runLoop;
             return kResultOk;

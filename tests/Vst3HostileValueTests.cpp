@@ -135,7 +135,9 @@ protected:
                 EXPECT_TRUE (readBack >= 0.0 && readBack <= 1.0) << what << " reads back as " << readBack;
 
                 if (std::isnan (hostile.value))
+                {
                     EXPECT_EQ (readBack, before) << what << ": a value that is not a number changes nothing";
+                }
 
                 expectRecoversWithGoodValuesAndInput (*instance, what);
             }

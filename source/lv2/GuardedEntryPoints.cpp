@@ -6,7 +6,7 @@
     A saved state the plug-in refuses is also told to the host's log, where the host gave one:
     hosts rarely show what a restore answered. */
 
-#include "../HostBoundary.h"
+#include "plugin/HostBoundary.h"
 
 #include "lv2/core/lv2.h"
 #include "lv2/log/log.h"

@@ -4,7 +4,7 @@
     file would crash the app on every start. The file is checked first; a refused one is put
     aside (kept as "<name>.refused") and the app starts from the defaults, saying so. */
 
-#include "SavedStateReader.h"
+#include "state/SavedStateReader.h"
 
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
 #include <juce_audio_devices/juce_audio_devices.h>

@@ -20,9 +20,9 @@ Interface* query (Steinberg::FUnknown* object)
 
 /** Answers a query for one of the interfaces a layer in front of a framework object stands in
     for, the first of them also as FUnknown and IPluginBase: true, with *obj set and a reference
-    taken, if the iid names one of them. */
+    taken, if the requestedIid names one of them. */
 template <typename First, typename... Others, typename Object>
-bool answerAsOneOf (Object& object, const Steinberg::TUID iid, void** obj)
+bool answerAsOneOf (Object& object, const Steinberg::TUID requestedIid, void** obj)
 {
     using Steinberg::FUnknownPrivate::iidEqual;
 
@@ -33,10 +33,10 @@ bool answerAsOneOf (Object& object, const Steinberg::TUID iid, void** obj)
         return true;
     };
 
-    if (iidEqual (iid, Steinberg::FUnknown::iid) || iidEqual (iid, Steinberg::IPluginBase::iid) || iidEqual (iid, First::iid))
+    if (iidEqual (requestedIid, Steinberg::FUnknown::iid) || iidEqual (requestedIid, Steinberg::IPluginBase::iid) || iidEqual (requestedIid, First::iid))
         return answer (static_cast<First*> (&object));
 
-    return ((iidEqual (iid, Others::iid) && answer (static_cast<Others*> (&object))) || ...);
+    return ((iidEqual (requestedIid, Others::iid) && answer (static_cast<Others*> (&object))) || ...);
 }
 
 /** The reference count of an object of this layer, which starts with one reference and deletes

@@ -49,12 +49,12 @@ public:
         release();
     }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID requestedIid, void** obj) override
     {
         if (obj == nullptr)
             return kInvalidArgument;
 
-        if (FUnknownPrivate::iidEqual (iid, Linux::ITimerHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual (requestedIid, Linux::ITimerHandler::iid) || FUnknownPrivate::iidEqual (requestedIid, FUnknown::iid))
         {
             addRef();
             *obj = static_cast<Linux::ITimerHandler*> (this);
@@ -375,12 +375,12 @@ tresult PLUGIN_API DeferringComponentHandler::restartComponent (int32 flags)
     return forward ([flags] (Vst::IComponentHandler& handler) { return handler.restartComponent (flags); });
 }
 
-tresult PLUGIN_API DeferringComponentHandler::queryInterface (const TUID iid, void** obj)
+tresult PLUGIN_API DeferringComponentHandler::queryInterface (const TUID requestedIid, void** obj)
 {
     if (obj == nullptr)
         return kInvalidArgument;
 
-    if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+    if (FUnknownPrivate::iidEqual (requestedIid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (requestedIid, FUnknown::iid))
     {
         addRef();
         *obj = static_cast<Vst::IComponentHandler*> (this);
@@ -389,7 +389,7 @@ tresult PLUGIN_API DeferringComponentHandler::queryInterface (const TUID iid, vo
 
     // The host's further handler interfaces (dirty state, group edits, its run loop, ...) are its own.
     *obj = nullptr;
-    return forward ([&] (Vst::IComponentHandler& handler) { return handler.queryInterface (iid, obj); });
+    return forward ([&] (Vst::IComponentHandler& handler) { return handler.queryInterface (requestedIid, obj); });
 }
 
 } // namespace lumenfold::vst3

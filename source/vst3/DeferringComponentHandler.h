@@ -43,7 +43,7 @@ public:
     Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;
 
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requestedIid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override  { return addReference(); }
     Steinberg::uint32 PLUGIN_API release() override { return releaseReference(); }
 

@@ -10,12 +10,12 @@ namespace lumenfold::vst3
 namespace
 {
 template <typename Interface>
-tresult answerFor (Interface* self, const TUID iid, void** obj)
+tresult answerFor (Interface* self, const TUID requestedIid, void** obj)
 {
     if (obj == nullptr)
         return kInvalidArgument;
 
-    if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+    if (FUnknownPrivate::iidEqual (requestedIid, Interface::iid) || FUnknownPrivate::iidEqual (requestedIid, FUnknown::iid))
     {
         *obj = self;
         return kResultOk;
@@ -96,9 +96,9 @@ Vst::IParamValueQueue* PLUGIN_API FiniteParameterChanges::getParameterData (int3
     return queue;
 }
 
-tresult PLUGIN_API FiniteParameterChanges::queryInterface (const TUID iid, void** obj)
+tresult PLUGIN_API FiniteParameterChanges::queryInterface (const TUID requestedIid, void** obj)
 {
-    return answerFor<Vst::IParameterChanges> (this, iid, obj);
+    return answerFor<Vst::IParameterChanges> (this, requestedIid, obj);
 }
 
 void FiniteParameterChanges::FiniteQueue::show (Vst::IParamValueQueue* queueToShow) noexcept
@@ -153,8 +153,8 @@ tresult PLUGIN_API FiniteParameterChanges::FiniteQueue::getPoint (int32 index, i
     return kResultFalse;
 }
 
-tresult PLUGIN_API FiniteParameterChanges::FiniteQueue::queryInterface (const TUID iid, void** obj)
+tresult PLUGIN_API FiniteParameterChanges::FiniteQueue::queryInterface (const TUID requestedIid, void** obj)
 {
-    return answerFor<Vst::IParamValueQueue> (this, iid, obj);
+    return answerFor<Vst::IParamValueQueue> (this, requestedIid, obj);
 }
 } // namespace lumenfold::vst3

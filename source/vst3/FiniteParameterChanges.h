@@ -29,7 +29,7 @@ public:
     }
 
     // Owned by the component that uses it, never by a reference count.
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requestedIid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
@@ -50,7 +50,7 @@ private:
             return Steinberg::kResultFalse;
         }
 
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requestedIid, void** obj) override;
         Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
         Steinberg::uint32 PLUGIN_API release() override { return 1; }
 

@@ -44,13 +44,13 @@ GuardedAudioComponent::~GuardedAudioComponent()
     releaseAll ({ frameworkIdentity, contextRequirements, connection, units, processor, component });
 }
 
-tresult PLUGIN_API GuardedAudioComponent::queryInterface (const TUID iid, void** obj)
+tresult PLUGIN_API GuardedAudioComponent::queryInterface (const TUID requestedIid, void** obj)
 {
     if (obj == nullptr)
         return kInvalidArgument;
 
     if (answerAsOneOf<Vst::IComponent, Vst::IAudioProcessor, Vst::IUnitInfo, Vst::IConnectionPoint,
-                      Vst::IProcessContextRequirements> (*this, iid, obj))
+                      Vst::IProcessContextRequirements> (*this, requestedIid, obj))
         return kResultOk;
 
     // Other objects the framework's component hands out (its processor for the edit
@@ -58,7 +58,7 @@ tresult PLUGIN_API GuardedAudioComponent::queryInterface (const TUID iid, void**
     *obj = nullptr;
     void* found = nullptr;
 
-    if (component->queryInterface (iid, &found) != kResultOk || found == nullptr)
+    if (component->queryInterface (requestedIid, &found) != kResultOk || found == nullptr)
         return kNoInterface;
 
     auto* object = static_cast<FUnknown*> (found);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ComQuery.h"
-#include "../HostBoundary.h"
+#include "plugin/HostBoundary.h"
 #include "FiniteParameterChanges.h"
 #include "UnitInfoRelay.h"
 
@@ -42,7 +42,7 @@ public:
     static GuardedAudioComponent* wrap (Steinberg::Vst::IComponent* frameworkComponent);
 
     // FUnknown
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requestedIid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override  { return addReference(); }
     Steinberg::uint32 PLUGIN_API release() override { return releaseReference(); }
 

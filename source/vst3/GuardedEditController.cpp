@@ -47,18 +47,18 @@ GuardedEditController::~GuardedEditController()
     releaseAll ({ hostContext, channelContext, units, midiMapping, connection, controller2, controller });
 }
 
-tresult PLUGIN_API GuardedEditController::queryInterface (const TUID iid, void** obj)
+tresult PLUGIN_API GuardedEditController::queryInterface (const TUID requestedIid, void** obj)
 {
     if (obj == nullptr)
         return kInvalidArgument;
 
     if (answerAsOneOf<Vst::IEditController, Vst::IEditController2, Vst::IConnectionPoint, Vst::IMidiMapping,
-                      Vst::IUnitInfo, Vst::ChannelContext::IInfoListener> (*this, iid, obj))
+                      Vst::IUnitInfo, Vst::ChannelContext::IInfoListener> (*this, requestedIid, obj))
         return kResultOk;
 
     // The framework's component finds its controller (and the controller its processor) through
     // interfaces of the framework's own; those are answered by the framework.
-    return controller->queryInterface (iid, obj);
+    return controller->queryInterface (requestedIid, obj);
 }
 
 bool GuardedEditController::hostLocksAroundComponentState (FUnknown* context)

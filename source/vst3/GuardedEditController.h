@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ComQuery.h"
-#include "../HostBoundary.h"
+#include "plugin/HostBoundary.h"
 #include "DeferringComponentHandler.h"
 #include "UnitInfoRelay.h"
 
@@ -44,7 +44,7 @@ public:
     static GuardedEditController* wrap (Steinberg::Vst::IEditController* frameworkController);
 
     // FUnknown
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requestedIid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override  { return addReference(); }
     Steinberg::uint32 PLUGIN_API release() override { return releaseReference(); }
 

@@ -20,12 +20,12 @@ public:
         name = nullptr;
     }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID requestedIid, void** obj) override
     {
         if (obj == nullptr)
             return kInvalidArgument;
 
-        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual (requestedIid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (requestedIid, FUnknown::iid))
         {
             addRef();
             *obj = static_cast<IPlugFrame*> (this);
@@ -33,7 +33,7 @@ public:
         }
 
         *obj = nullptr;
-        return hostFrame != nullptr ? hostFrame->queryInterface (iid, obj) : kNoInterface;
+        return hostFrame != nullptr ? hostFrame->queryInterface (requestedIid, obj) : kNoInterface;
     }
 
     uint32 PLUGIN_API addRef() override  { return addReference(); }
@@ -75,7 +75,7 @@ GuardedPlugView::~GuardedPlugView()
     releaseAll ({ scaling, view });
 }
 
-tresult PLUGIN_API GuardedPlugView::queryInterface (const TUID iid, void** obj)
+tresult PLUGIN_API GuardedPlugView::queryInterface (const TUID requestedIid, void** obj)
 {
     if (obj == nullptr)
         return kInvalidArgument;
@@ -88,14 +88,14 @@ tresult PLUGIN_API GuardedPlugView::queryInterface (const TUID iid, void** obj)
         return kResultOk;
     };
 
-    if (iidEqual (iid, FUnknown::iid) || iidEqual (iid, IPlugView::iid))
+    if (iidEqual (requestedIid, FUnknown::iid) || iidEqual (requestedIid, IPlugView::iid))
         return answer (static_cast<IPlugView*> (this));
 
-    if (iidEqual (iid, IPlugViewContentScaleSupport::iid) && scaling != nullptr)
+    if (iidEqual (requestedIid, IPlugViewContentScaleSupport::iid) && scaling != nullptr)
         return answer (static_cast<IPlugViewContentScaleSupport*> (this));
 
     // Other interfaces of the framework's view (its parameter finder) answer for themselves.
-    return view->queryInterface (iid, obj);
+    return view->queryInterface (requestedIid, obj);
 }
 
 tresult PLUGIN_API GuardedPlugView::setFrame (IPlugFrame* hostFrame)

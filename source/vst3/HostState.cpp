@@ -1,6 +1,6 @@
 #include "HostState.h"
 #include "StateTrailerGuard.h"
-#include "../SavedStateReader.h"
+#include "state/SavedStateReader.h"
 
 #include <juce_core/juce_core.h>
 

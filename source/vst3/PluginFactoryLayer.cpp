@@ -9,7 +9,7 @@
 */
 
 #include "ComQuery.h"
-#include "../HostBoundary.h"
+#include "plugin/HostBoundary.h"
 #include "GuardedAudioComponent.h"
 #include "GuardedEditController.h"
 #include "PluginCompatibility.h"
@@ -52,12 +52,12 @@ class ComObject : public Interface,
                   public ReferenceCounted<Derived>
 {
 public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID requestedIid, void** obj) override
     {
         if (obj == nullptr)
             return kInvalidArgument;
 
-        if (Derived::implements (iid))
+        if (Derived::implements (requestedIid))
         {
             addRef();
             *obj = static_cast<Interface*> (this);
@@ -79,10 +79,10 @@ protected:
 class PluginCompatibility final : public ComObject<PluginCompatibility, IPluginCompatibility>
 {
 public:
-    static bool implements (const TUID iid)
+    static bool implements (const TUID requestedIid)
     {
-        return FUnknownPrivate::iidEqual (iid, IPluginCompatibility::iid)
-            || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
+        return FUnknownPrivate::iidEqual (requestedIid, IPluginCompatibility::iid)
+            || FUnknownPrivate::iidEqual (requestedIid, FUnknown::iid);
     }
 
     tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) override
@@ -105,12 +105,12 @@ public:
 class PluginFactory final : public ComObject<PluginFactory, IPluginFactory3>
 {
 public:
-    static bool implements (const TUID iid)
+    static bool implements (const TUID requestedIid)
     {
-        return FUnknownPrivate::iidEqual (iid, IPluginFactory3::iid)
-            || FUnknownPrivate::iidEqual (iid, IPluginFactory2::iid)
-            || FUnknownPrivate::iidEqual (iid, IPluginFactory::iid)
-            || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
+        return FUnknownPrivate::iidEqual (requestedIid, IPluginFactory3::iid)
+            || FUnknownPrivate::iidEqual (requestedIid, IPluginFactory2::iid)
+            || FUnknownPrivate::iidEqual (requestedIid, IPluginFactory::iid)
+            || FUnknownPrivate::iidEqual (requestedIid, FUnknown::iid);
     }
 
     explicit PluginFactory (IPluginFactory* frameworkFactoryToUse)
@@ -154,17 +154,17 @@ public:
         });
     }
 
-    tresult PLUGIN_API createInstance (FIDString cid, FIDString iid, void** obj) override
+    tresult PLUGIN_API createInstance (FIDString cid, FIDString requestedIid, void** obj) override
     {
         if (obj == nullptr)
             return kInvalidArgument;
 
         *obj = nullptr;
 
-        if (cid == nullptr || iid == nullptr)
+        if (cid == nullptr || requestedIid == nullptr)
             return kInvalidArgument;
 
-        return answerWithoutThrowing (kInternalError, [&] { return createChecked (cid, iid, obj); });
+        return answerWithoutThrowing (kInternalError, [&] { return createChecked (cid, requestedIid, obj); });
     }
 
     tresult PLUGIN_API setHostContext (FUnknown* context) override
@@ -183,12 +183,12 @@ public:
     }
 
 private:
-    tresult createChecked (FIDString cid, FIDString iid, void** obj)
+    tresult createChecked (FIDString cid, FIDString requestedIid, void** obj)
     {
         if (isCompatibilityClass (cid))
         {
             auto* compatibility = new PluginCompatibility();
-            const auto result = compatibility->queryInterface (iid, obj);
+            const auto result = compatibility->queryInterface (requestedIid, obj);
             compatibility->release();
             return result;
         }
@@ -197,12 +197,12 @@ private:
             return kNoInterface;
 
         if (isFrameworkClass (cid, kVstAudioEffectClass))
-            return createGuarded<Vst::IComponent, GuardedAudioComponent> (cid, iid, obj);
+            return createGuarded<Vst::IComponent, GuardedAudioComponent> (cid, requestedIid, obj);
 
         if (isFrameworkClass (cid, kVstComponentControllerClass))
-            return createGuarded<Vst::IEditController, GuardedEditController> (cid, iid, obj);
+            return createGuarded<Vst::IEditController, GuardedEditController> (cid, requestedIid, obj);
 
-        return frameworkFactory->createInstance (cid, iid, obj);
+        return frameworkFactory->createInstance (cid, requestedIid, obj);
     }
 
 private:
@@ -223,7 +223,7 @@ private:
 
     /** The framework's object of that class, behind the layer that stands in front of it. */
     template <typename Interface, typename Guard>
-    tresult createGuarded (FIDString cid, FIDString iid, void** obj)
+    tresult createGuarded (FIDString cid, FIDString requestedIid, void** obj)
     {
         void* created = nullptr;
         const auto result = frameworkFactory->createInstance (cid, Interface::iid, &created);
@@ -237,7 +237,7 @@ private:
         auto guarded = owned (Guard::wrap (frameworkObject.get()));
         frameworkObject.take();
 
-        return guarded != nullptr ? guarded->queryInterface (iid, obj) : kNoInterface;
+        return guarded != nullptr ? guarded->queryInterface (requestedIid, obj) : kNoInterface;
     }
 
     int32 numFrameworkClasses() const

@@ -1,5 +1,5 @@
 #include "ValueTreeBytes.h"
-#include "../Utf8.h"
+#include "state/Utf8.h"
 
 #include <limits>
 

@@ -64,7 +64,9 @@ TEST (HostBoundary, Lv2CallsAnswerWithTheirErrorWhenMemoryRunsOut)
         {
             // Whatever a failure left, the next restore takes the defaults and then the preset.
             if (failed)
+            {
                 ASSERT_TRUE (host.restoreState (*defaults));
+            }
 
             ASSERT_TRUE (host.restoreState (darkHall));
             host.run (64);
@@ -183,7 +185,9 @@ TEST (HostBoundary, Vst3CallsAnswerWithTheirErrorWhenMemoryRunsOut)
             EXPECT_EQ (answer == kResultOk, ! failed);
 
             if (! failed)
+            {
                 EXPECT_EQ (saved.contents(), defaults);
+            }
         });
 
     EXPECT_GT (stateRuns, 0);

@@ -7,10 +7,10 @@
     Each input is restored on a thread with a small stack, as some hosts load states on; the
     mutator nests, repeats and cuts elements (see StructureMutator.h). */
 
-#include "PluginProcessor.h"
-#include "Parameters.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/Parameters.h"
 #include "HostileStates.h"
-#include "SavedStateReader.h"
+#include "state/SavedStateReader.h"
 #include "StructureMutator.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "ProcessorHelpers.h"
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 #include <gtest/gtest.h>
 

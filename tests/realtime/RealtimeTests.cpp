@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
 #include "ProcessorHelpers.h"
-#include "Parameters.h"
-#include "PluginEditor.h"
+#include "plugin/Parameters.h"
+#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
     with the plug-in and exists only to check the plug-in's engine against it.
 */
 
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 #include <juce_dsp/juce_dsp.h>
 

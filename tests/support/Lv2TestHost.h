@@ -78,8 +78,11 @@ public:
                 case BlockLengthOffer::long64:   return { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int64_t), uridMap (LV2_ATOM__Long), &maxBlock64 };
                 case BlockLengthOffer::float64:  return { LV2_OPTIONS_INSTANCE, 0, key, sizeof (double), uridMap (LV2_ATOM__Double), &maxBlockDouble };
                 case BlockLengthOffer::noOption: return { LV2_OPTIONS_INSTANCE, 0, uridMap (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock };
-                default:                         return { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int32_t), intType, &maxBlock };
+                case BlockLengthOffer::int32:
+                case BlockLengthOffer::notBounded: break;
             }
+
+            return { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int32_t), intType, &maxBlock };
         }();
         options = { { blockLength,
                       { LV2_OPTIONS_INSTANCE, 0, uridMap (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize },

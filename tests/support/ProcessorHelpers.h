@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "Signals.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

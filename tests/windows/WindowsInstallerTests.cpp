@@ -169,7 +169,9 @@ protected:
             EXPECT_EQ (copy.existsAsFile(), installed) << copy.getFullPathName();
 
             if (installed)
+            {
                 EXPECT_TRUE (copy.hasIdenticalContentTo (preset)) << preset.getFileName();
+            }
         }
     }
 };

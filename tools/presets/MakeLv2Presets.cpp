@@ -5,7 +5,7 @@
     usage: lumenfold-lv2-presets TABLE.tsv BUNDLE PLUGIN_URI MANIFEST_LINES.ttl */
 
 #include "presets/FactoryPresetTable.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/UserPresets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,4 @@
 #include "SavedStateReader.h"
-#include "Parameters.h"
 #include "SavedStateText.h"
 #include "XmlNesting.h"
 

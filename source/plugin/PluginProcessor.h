@@ -1,5 +1,10 @@
 #pragma once
 
+/*  The plug-in shell: what hosts see of lumenfold (the parameters, their saved state, the bus
+    layouts) and the hand-over of parameter values to the engine. It uses the engine
+    (engine/) and the reading of saved states from outside (state/); the editor (editor/) uses
+    it, never the other way round: the editor's part makes the editor (createPluginEditor()). */
+
 #include "ChangeMessageRelay.h"
 #include "PluginParameters.h"
 #include "engine/Engine.h"
@@ -8,6 +13,12 @@
 
 #include <atomic>
 #include <optional>
+
+class OrvanelAudioProcessor;
+
+/** The plug-in's editor for a processor. Defined by the editor's part, so that the shell needs
+    none of the editor's classes. */
+juce::AudioProcessorEditor* createPluginEditor (OrvanelAudioProcessor& processor);
 
 /** The plug-in as hosts see it: the parameters and their saved state, the bus layouts, and the
     hand-over of parameter values to the engine, which does the sound. */

@@ -1,11 +1,16 @@
 #pragma once
 
+/*  The editor: the window with its background, title, credit and ten knobs, their looks, the
+    menu behind the background (presets, the editor's size) and the size setting. It uses the
+    plug-in shell (plugin/), the presets (presets/) and the engine's parameter types; nothing
+    outside it uses it but the shell's createPluginEditor(), which it defines. */
+
 #include "CustomLookAndFeel.h"
 #include "EditorMenu.h"
 #include "EditorSizeSetting.h"
 #include "ParameterKnob.h"
-#include "Parameters.h"
-#include "PluginProcessor.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
 
 #include <array>
 #include <utility>

@@ -1,5 +1,10 @@
 #pragma once
 
+/*  Reading saved states from outside: every state a host, a preset file or another program
+    hands the plug-in is bounded and checked here before the framework's XML and value-tree
+    readers see it (its size, its nesting, its text, its binary values). It uses the framework
+    only; the plug-in shell, the format layers and the preset files use it. */
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -7,6 +12,9 @@
 
 namespace lumenfold
 {
+/** The root element of every saved state: the type of the parameters' value tree. */
+inline constexpr const char* stateType = "Parameters";
+
 /** How much of a saved state from outside the plug-in reads at all. The plug-in itself writes
     about 500 bytes nested two levels deep; a state from a preset file, a project or another
     program is refused beyond either bound before anything parses it. */

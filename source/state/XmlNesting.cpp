@@ -1,35 +1,22 @@
-#pragma once
+#include "XmlNesting.h"
 
-#include <cstddef>
-#include <cstdint>
+#include <initializer_list>
 
 namespace lumenfold
 {
-/** How deep the framework's XML reader would nest when it reads a text, worked out without
-    recursion and without reading more than once through the text.
-
-    The framework's reader calls itself once per level of nesting, so a text nested deeply enough
-    runs it out of stack. This follows the reader's own steps (its whitespace and comment
-    skipping, tags, attributes and their quotes, closing tags, character data and text) with a
-    counter where the reader recurses, and gives up (returns `unreadable`) wherever the two
-    could part ways: a character outside ASCII inside a tag, or an entity other than the five
-    named ones and complete character references (the reader's handling of those can skip
-    quotes and tags). The count is never below the reader's own depth; the deepest it reaches
-    is the answer, and the walk stops as soon as it passes `limit`. */
-class XmlNesting
+namespace
+{
+/** One walk through a text, step by step as the framework's reader goes. */
+class NestingWalk
 {
 public:
-    static constexpr int unreadable = -1;
+    NestingWalk (const std::uint8_t* t, std::size_t n, int l) noexcept : text (t), length (n), limit (l) {}
 
-    /** The deepest nesting found, up to limit + 1 (the walk stops there), or `unreadable`. */
-    static int measure (const std::uint8_t* text, std::size_t length, int limit) noexcept
-    {
-        XmlNesting walk (text, length, limit);
-        return walk.run();
-    }
+    /** The deepest nesting, as XmlNesting::measure() gives it. */
+    int run() noexcept { return walk(); }
 
 private:
-    XmlNesting (const std::uint8_t* t, std::size_t n, int l) noexcept : text (t), length (n), limit (l) {}
+    static constexpr int unreadable = XmlNesting::unreadable;
 
     const std::uint8_t* text;
     std::size_t length;
@@ -369,7 +356,7 @@ private:
         return follow (outcome);
     }
 
-    int run() noexcept
+    int walk() noexcept
     {
         // The outer element, after the declaration, comments and whitespace.
         auto step = skipWhitespace();
@@ -389,4 +376,11 @@ private:
         return step == Step::refuse ? unreadable : deepest;
     }
 };
+} // namespace
+
+int XmlNesting::measure (const std::uint8_t* text, std::size_t length, int limit) noexcept
+{
+    NestingWalk walk (text, length, limit);
+    return walk.run();
+}
 } // namespace lumenfold

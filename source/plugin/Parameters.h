@@ -1,15 +1,13 @@
 #pragma once
 
 #include "engine/EngineParameters.h"
+#include "state/SavedStateReader.h"
 
 #include <array>
 #include <string_view>
 
 namespace lumenfold
 {
-/** The type of the parameters' value tree, and so the root element of every saved state. */
-inline constexpr const char* stateType = "Parameters";
-
 /** One automatable parameter as the host and the saved state know it, and the engine setting it
     drives. */
 struct ParameterDefinition

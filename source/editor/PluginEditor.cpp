@@ -179,3 +179,8 @@ void OrvanelAudioProcessorEditor::showMenuFromKeyboard()
     const auto area = focused != nullptr && isParentOf (focused) ? focused->getScreenBounds() : getScreenBounds();
     menu.showAt (area.getCentre());
 }
+
+juce::AudioProcessorEditor* createPluginEditor (OrvanelAudioProcessor& processor)
+{
+    return new OrvanelAudioProcessorEditor (processor);
+}

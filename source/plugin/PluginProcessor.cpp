@@ -1,7 +1,6 @@
 #include "PluginProcessor.h"
-#include "SavedStateReader.h"
-#include "SavedStateText.h"
-#include "PluginEditor.h"
+#include "state/SavedStateReader.h"
+#include "state/SavedStateText.h"
 #include "Parameters.h"
 
 OrvanelAudioProcessor::OrvanelAudioProcessor()
@@ -89,7 +88,7 @@ bool OrvanelAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* OrvanelAudioProcessor::createEditor()
 {
-    return new OrvanelAudioProcessorEditor (*this);
+    return createPluginEditor (*this);
 }
 
 bool OrvanelAudioProcessor::hasEditor() const { return true; }
