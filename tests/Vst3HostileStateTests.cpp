@@ -128,7 +128,7 @@ TEST_F (Vst3HostileState, DoctoredXmlIsRefusedAndChangesNothing)
 TEST_F (Vst3HostileState, DeepNestingInTheTrailerIsRefused)
 {
     // The trailer's value tree "JUCEPrivateData" with one child, nested `levels` deep.
-    auto nestedTrailer = [this] (int levels)
+    auto nestedTrailer = [] (int levels)
     {
         using namespace std::string_literals;
         auto privateData = "JUCEPrivateData\0\0\x01\x01"s;

@@ -62,10 +62,10 @@ void ReferenceEngine::generateLogFrequencies (float start, float end, int divisi
 
     float ls = std::log (start);
     float le = std::log (std::max (start + 200.0f, end));
-    float step = (le - ls) / divisions;
+    float step = (le - ls) / (float) divisions;
 
     for (int i = 0; i < divisions; ++i)
-        out[i] = std::exp (i * step + ls);
+        out[i] = std::exp ((float) i * step + ls);
 }
 
 void ReferenceEngine::updateBandFilters()
