@@ -213,6 +213,35 @@ TEST (SavedState, AValueThatIsNotANumberKeepsTheCurrentValue)
     EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("tone")->load(), 0.0f);
 }
 
+TEST (SavedState, WhatAStateIsReadToHoldIsWhatItsRestoreGives)
+{
+    // The menu ticks a preset, and loads one, by reading its values without restoring it; a
+    // host's restore hands the same state to the framework. Both read through one rule.
+    const std::pair<const char*, std::string> cases[] {
+        { "values off the grid and out of range", paramElement ("amount", "0.304") + paramElement ("tone", "7") + paramElement ("decay", "-2") },
+        { "a child without a value", "<PARAM id=\"amount\"/>" + paramElement ("decay", "0.4") },
+        { "a value that is no number", paramElement ("amount", "nan") + paramElement ("tone", "1e99999") },
+        { "text", paramElement ("amount", "loud") + paramElement ("glitter", " 0.25") },
+        { "only some parameters", paramElement ("reverbAmount", "0.61") },
+    };
+
+    for (const auto& [name, children] : cases)
+    {
+        OrvanelAudioProcessor processor;
+        for (const auto* id : { "amount", "tone", "decay", "glitter", "reverbAmount" })
+            processor.valueTreeState.getParameter (id)->setValueNotifyingHost (0.9f);
+
+        const auto bytes = wrapXml (stateXml (children));
+        auto read = processor.currentValues();
+        ASSERT_EQ (processor.readValuesOfState (bytes.data(), bytes.size(), read), "") << name;
+        ASSERT_EQ (processor.restoreState (bytes.data(), bytes.size()), "") << name;
+
+        for (const auto& definition : lumenfold::parameterTable)
+            EXPECT_FLOAT_EQ (read.*(definition.setting), processor.valueTreeState.getRawParameterValue (definition.id)->load())
+                << name << ": " << definition.id;
+    }
+}
+
 TEST (SavedState, ExponentsTooLongForTheFrameworksReaderMeanInfinityOrZero)
 {
     // Found by the state fuzzer: the framework's reader overflows its integer on these.

@@ -122,6 +122,16 @@ juce::String OrvanelAudioProcessor::restoreState (const void* data, std::size_t 
     return refusal;
 }
 
+lumenfold::EngineParameters OrvanelAudioProcessor::valuesOf (const juce::ValueTree& restored) const
+{
+    lumenfold::EngineParameters read;
+
+    for (const auto& definition : lumenfold::parameterTable)
+        read.*(definition.setting) = (float) restored.getChildWithProperty ("id", definition.id).getProperty ("value");
+
+    return parameters.asHeld (read);
+}
+
 std::optional<juce::ValueTree> OrvanelAudioProcessor::readRestorableState (const void* data, std::size_t size,
                                                                            juce::String& refusal) const
 {
@@ -136,7 +146,22 @@ std::optional<juce::ValueTree> OrvanelAudioProcessor::readRestorableState (const
     auto restored = withoutRepeatedProperties (juce::ValueTree::fromXml (*reading.xml));
     keepUnnamedParameters (restored);
     readValuesSafely (restored);
+    giveEveryParameterItsValue (restored);
     return restored;
+}
+
+void OrvanelAudioProcessor::giveEveryParameterItsValue (juce::ValueTree& restored) const
+{
+    // The value tree state sets a parameter whose child holds no value to its default. Writing
+    // that default into the child leaves every parameter's value in the tree, where valuesOf()
+    // reads it: what the framework takes and what the plug-in reads are then the same values.
+    for (const auto& definition : lumenfold::parameterTable)
+    {
+        auto child = restored.getChildWithProperty ("id", definition.id);
+
+        if (! child.hasProperty ("value"))
+            child.setProperty ("value", definition.defaultValue(), nullptr);
+    }
 }
 
 juce::String OrvanelAudioProcessor::readValuesOfState (const void* data, std::size_t size,
@@ -148,19 +173,7 @@ juce::String OrvanelAudioProcessor::readValuesOfState (const void* data, std::si
     if (! restored)
         return refusal;
 
-    // As the value tree state takes a restored child: its value when it has one, through the
-    // parameter's own conversion; otherwise the parameter keeps its value.
-    auto read = currentValues();
-
-    for (const auto& definition : lumenfold::parameterTable)
-    {
-        const auto child = restored->getChildWithProperty ("id", definition.id);
-
-        if (child.hasProperty ("value"))
-            read.*(definition.setting) = (float) child.getProperty ("value");
-    }
-
-    values = parameters.asHeld (read);
+    values = valuesOf (*restored);
     return {};
 }
 

@@ -100,6 +100,12 @@ private:
     std::optional<juce::ValueTree> readRestorableState (const void* data, std::size_t size, juce::String& refusal) const;
     void keepUnnamedParameters (juce::ValueTree& restored) const;
     void readValuesSafely (juce::ValueTree& restored) const;
+    void giveEveryParameterItsValue (juce::ValueTree& restored) const;
+
+    /** The values a tree from readRestorableState() gives the parameters, as the value tree
+        state takes them; the one reading of a restored state, for a host's restore and the
+        menu's presets alike. */
+    lumenfold::EngineParameters valuesOf (const juce::ValueTree& restored) const;
     static juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& tree);
 
     // Made with the layout, before the layout goes to the value tree state.
