@@ -93,6 +93,15 @@ target_sources(lumenfold_VST3 PRIVATE
     source/vst3/HostState.cpp
     source/vst3/GuardedPlugView.cpp)
 
+# How a held-back request reaches the host's UI thread: each platform's own way.
+if(WIN32)
+    target_sources(lumenfold_VST3 PRIVATE source/vst3/HostUiDeliveryWindows.cpp)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_sources(lumenfold_VST3 PRIVATE source/vst3/HostUiDeliveryLinux.cpp)
+else()
+    target_sources(lumenfold_VST3 PRIVATE source/vst3/HostUiDeliveryNone.cpp)
+endif()
+
 if(WIN32)
     # The DLL names itself lumenfold.dll and exports GetPluginFactory, InitDll and ExitDll only
     # (the patched framework no longer marks its renamed factory function for export). Its

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ComQuery.h"
+#include "HostUiDelivery.h"
 
+#include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <atomic>
@@ -19,14 +21,14 @@ namespace lumenfold::vst3
       on their UI thread), which fires when that thread next runs its message loop.
     Where the host offers no way back to its UI thread, a held-back request is dropped: the
     values it would announce were told one by one inside the call (see GuardedEditController).
-    Nothing here ever waits for the host, and whatever delivers a request holds a reference to
-    this handler until it is done. Everything other than held-back requests goes straight
-    through. */
+    Nothing here ever waits for the host, and whatever delivers a request (a HostUiDelivery)
+    holds this handler until it is done. Every interface is held through an owning reference.
+    Everything other than held-back requests goes straight through. */
 class DeferringComponentHandler final : public Steinberg::Vst::IComponentHandler,
                                         public ReferenceCounted<DeferringComponentHandler>
 {
 public:
-    /** Takes a reference to the host's handler and to its context (which may be null). */
+    /** Holds the host's handler and its context (which may be null). */
     DeferringComponentHandler (Steinberg::Vst::IComponentHandler* hostHandler, Steinberg::FUnknown* hostContext);
 
     /** From now on, restart requests wait for sendHeldBackRestarts(). */
@@ -47,20 +49,19 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override  { return addReference(); }
     Steinberg::uint32 PLUGIN_API release() override { return releaseReference(); }
 
+    /** On the host's UI thread, from the delivery: sends what is waiting, if the handler is
+        still attached. */
+    void deliverHeldBackRestarts();
+
 private:
     friend class ReferenceCounted<DeferringComponentHandler>;
     ~DeferringComponentHandler();
 
-    class RunLoopDelivery;
-
     /** Arranges for deliverHeldBackRestarts() to be called on the host's UI thread. */
     bool scheduleOnHostUiThread();
 
-    /** On the host's UI thread: sends what is waiting, if the handler is still attached. */
-    void deliverHeldBackRestarts();
-
-    /** The host's handler with a reference taken, or null once detached. */
-    Steinberg::Vst::IComponentHandler* hostHandler();
+    /** The host's handler, or null once detached. */
+    Steinberg::IPtr<Steinberg::Vst::IComponentHandler> hostHandler();
 
     template <typename Call>
     Steinberg::tresult forward (Call&& call);
@@ -68,12 +69,12 @@ private:
     std::atomic<bool> holdingBack { false };
     std::atomic<Steinberg::int32> heldBackFlags { 0 };
 
-    // Guards what follows; never held while the host is called.
+    // Guards what follows; never held while the host is called or a reference is let go of.
     std::mutex lock;
-    Steinberg::Vst::IComponentHandler* host = nullptr;
-    Steinberg::FUnknown* context = nullptr;
+    Steinberg::IPtr<Steinberg::Vst::IComponentHandler> host;
+    Steinberg::IPtr<Steinberg::FUnknown> context;
     Steinberg::int32 flagsOnTheirWay = 0;
     bool deliveryScheduled = false;
-    RunLoopDelivery* runLoopDelivery = nullptr;   // with a reference, while its timer is registered
+    Steinberg::IPtr<HostUiDelivery> pendingDelivery;   // while its call is to come
 };
 } // namespace lumenfold::vst3

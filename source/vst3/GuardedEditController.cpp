@@ -43,8 +43,9 @@ GuardedEditController* GuardedEditController::wrap (Vst::IEditController* framew
 GuardedEditController::~GuardedEditController()
 {
     dropDeferringHandler();
+    hostContext = nullptr;
 
-    releaseAll ({ hostContext, channelContext, units, midiMapping, connection, controller2, controller });
+    releaseAll ({ channelContext, units, midiMapping, connection, controller2, controller });
 }
 
 tresult PLUGIN_API GuardedEditController::queryInterface (const TUID requestedIid, void** obj)
@@ -83,10 +84,7 @@ bool GuardedEditController::hostLocksAroundComponentState (FUnknown* context)
 tresult GuardedEditController::initializeFramework (FUnknown* context)
 {
     deferRestartsAfterStates = hostLocksAroundComponentState (context);
-    releaseAll ({ std::exchange (hostContext, nullptr) });   // a host that initialises twice
-
-    if (deferRestartsAfterStates)
-        (hostContext = context)->addRef();
+    hostContext = deferRestartsAfterStates ? context : nullptr;   // a host may initialise twice
 
     return controller->initialize (context);
 }
@@ -94,7 +92,7 @@ tresult GuardedEditController::initializeFramework (FUnknown* context)
 tresult GuardedEditController::terminateFramework()
 {
     dropDeferringHandler();
-    releaseAll ({ std::exchange (hostContext, nullptr) });
+    hostContext = nullptr;
     return controller->terminate();
 }
 
@@ -104,7 +102,6 @@ void GuardedEditController::dropDeferringHandler()
         return;
 
     deferringHandler->detach();
-    deferringHandler->release();
     deferringHandler = nullptr;
 }
 
@@ -115,7 +112,7 @@ tresult PLUGIN_API GuardedEditController::setComponentHandler (Vst::IComponentHa
     if (hostHandler == nullptr || ! deferRestartsAfterStates)
         return controller->setComponentHandler (hostHandler);
 
-    deferringHandler = new DeferringComponentHandler (hostHandler, hostContext);
+    deferringHandler = owned (new DeferringComponentHandler (hostHandler, hostContext));
     return controller->setComponentHandler (deferringHandler);
 }
 

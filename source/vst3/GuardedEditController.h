@@ -143,7 +143,7 @@ private:
     Steinberg::Vst::IMidiMapping* midiMapping = nullptr;
     Steinberg::Vst::ChannelContext::IInfoListener* channelContext = nullptr;
     bool deferRestartsAfterStates = false;
-    Steinberg::FUnknown* hostContext = nullptr;   // with a reference, only where restarts are deferred
-    DeferringComponentHandler* deferringHandler = nullptr;
+    Steinberg::IPtr<Steinberg::FUnknown> hostContext;   // only where restarts are deferred
+    Steinberg::IPtr<DeferringComponentHandler> deferringHandler;
 };
 } // namespace lumenfold::vst3
