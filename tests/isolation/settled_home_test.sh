@@ -62,9 +62,14 @@ snapshot() {
 }
 snapshot > "$work/before"
 
+# What the test command leaves out, this run leaves out too.
+left_out=()
+if [ "${LUMENFOLD_SKIP_WINDOWS:-0}" = "1" ]; then left_out=(--exclude-regex '^WindowsBuild\.'); fi
+
 status=0
 HOME="$home" XDG_CONFIG_HOME="$elsewhere" \
-    ctest --test-dir "$build" --tests-regex "$tests" --output-on-failure --no-tests=error > "$work/run.log" 2>&1 || status=$?
+    ctest --test-dir "$build" --tests-regex "$tests" "${left_out[@]}" --output-on-failure --no-tests=error \
+    > "$work/run.log" 2>&1 || status=$?
 grep -E '^ *[0-9]+/[0-9]+ Test' "$work/run.log" || true
 
 if [ "$status" -ne 0 ]; then
