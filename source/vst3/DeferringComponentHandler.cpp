@@ -80,7 +80,7 @@ bool DeferringComponentHandler::scheduleOnHostUiThread()
         stillPending = pendingDelivery.get() == delivery.get();
 
         if (! started && stillPending)
-            notStarted = std::move (pendingDelivery);
+            notStarted = std::exchange (pendingDelivery, nullptr);
     }
 
     if (started && ! stillPending)
@@ -98,7 +98,7 @@ void DeferringComponentHandler::deliverHeldBackRestarts()
         const std::lock_guard<std::mutex> guard (lock);
         flags = std::exchange (flagsOnTheirWay, 0);
         deliveryScheduled = false;
-        finished = std::move (pendingDelivery);
+        finished = std::exchange (pendingDelivery, nullptr);
     }
 
     if (finished != nullptr)
@@ -111,16 +111,17 @@ void DeferringComponentHandler::deliverHeldBackRestarts()
 void DeferringComponentHandler::detach()
 {
     // The references are let go of outside the lock: the last one to a delivery releases this
-    // handler.
+    // handler. (Taken with std::exchange: the SDK's IPtr moves only where it believes the
+    // standard library supports it, and copies otherwise.)
     IPtr<Vst::IComponentHandler> detachedHost;
     IPtr<FUnknown> detachedContext;
     IPtr<HostUiDelivery> cancelled;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        detachedHost = std::move (host);
-        detachedContext = std::move (context);
-        cancelled = std::move (pendingDelivery);
+        detachedHost = std::exchange (host, nullptr);
+        detachedContext = std::exchange (context, nullptr);
+        cancelled = std::exchange (pendingDelivery, nullptr);
         flagsOnTheirWay = 0;
     }
 
