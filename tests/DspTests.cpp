@@ -20,13 +20,13 @@ using lumenfold::DelayModulation;
 using lumenfold::FeedbackDelayLine;
 
 /** Runs a feedback comb as the delay stage does and returns what the line gives back. */
-std::vector<float> combResponse (FeedbackDelayLine& line, const std::vector<float>& input, float feedback)
+std::vector<float> combResponse (FeedbackDelayLine& line, int distance, const std::vector<float>& input, float feedback)
 {
     std::vector<float> echoes;
 
     for (auto x : input)
     {
-        const auto echo = line.pop();
+        const auto echo = line.read (distance);
         line.push (echo * feedback + x);
         echoes.push_back (echo);
     }
@@ -34,73 +34,62 @@ std::vector<float> combResponse (FeedbackDelayLine& line, const std::vector<floa
     return echoes;
 }
 
-TEST (FeedbackDelayLine, EchoesComeMaximumDelayPlusTwoApartScaledByTheFeedback)
+TEST (FeedbackDelayLine, EchoesComeTheDistanceApartScaledByTheFeedback)
 {
     FeedbackDelayLine line;
-    line.allocate (5100);
+    line.allocate (5102);
 
-    for (int delay : { 100, 2600, 5100 })
+    for (int distance : { 102, 2602, 5102 })
     {
-        line.setMaximumDelayInSamples (delay);
-        std::vector<float> input (4 * (size_t) delay + 20, 0.0f);
+        line.clear();
+        std::vector<float> input (4 * (size_t) distance + 20, 0.0f);
         input[3] = 1.0f;
 
-        const auto echoes = combResponse (line, input, 0.5f);
+        const auto echoes = combResponse (line, distance, input, 0.5f);
 
         for (size_t i = 0; i < echoes.size(); ++i)
         {
-            const auto k = (i >= 3 && (i - 3) % (size_t) (delay + 2) == 0) ? (i - 3) / (size_t) (delay + 2) : 0;
+            const auto k = (i >= 3 && (i - 3) % (size_t) distance == 0) ? (i - 3) / (size_t) distance : 0;
             const auto expected = k > 0 ? std::pow (0.5f, (float) (k - 1)) : 0.0f;
-            ASSERT_EQ (echoes[i], expected) << "delay " << delay << ", sample " << i;
+            ASSERT_EQ (echoes[i], expected) << "distance " << distance << ", sample " << i;
         }
     }
 }
 
-TEST (FeedbackDelayLine, ResizingEmptiesTheLineWithoutGrowingIt)
+TEST (FeedbackDelayLine, ReadsExactlyAsTheFrameworksLinearDelayLineAtWholeAndSlidingDistances)
 {
-    FeedbackDelayLine line;
-    line.allocate (5100);
-    line.setMaximumDelayInSamples (100);
-    combResponse (line, std::vector<float> (50, 1.0f), 0.9f);
-
-    line.setMaximumDelayInSamples (100);
-    const auto echoes = combResponse (line, std::vector<float> (102, 0.0f), 0.9f);
-    for (auto e : echoes)
-        EXPECT_EQ (e, 0.0f);
-
-    line.setMaximumDelayInSamples (999999);
-    EXPECT_EQ (line.getMaximumDelayInSamples(), 5100);
-}
-
-TEST (FeedbackDelayLine, ReadsExactlyAsTheFrameworksLinearDelayLineAtDelayZero)
-{
-    // The framework's line, one cell longer for the same delay, read with its default delay of
-    // zero. Signed zeros and non-finite values included: a read is value1 + 0 * (value2 - value1).
-    constexpr int delay = 5;
+    // The framework's line given the same room, read at the same distance: whole, then sliding
+    // by fractions of a sample either way, as while the echo length glides. Signed zeros and
+    // non-finite values included: a read is value1 + fraction * (value2 - value1).
+    constexpr int capacity = 300;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> framework;
     framework.prepare ({ 48000.0, 64, 1 });
-    framework.setMaximumDelayInSamples (delay + 1);
+    framework.setMaximumDelayInSamples (capacity + 1);
 
     FeedbackDelayLine line;
-    line.allocate (100);
-    line.setMaximumDelayInSamples (delay);
+    line.allocate (capacity);
 
     const float inf = std::numeric_limits<float>::infinity();
     const float special[] { -0.0f, 0.0f, 1.0f, -1.0f, inf, -inf, std::nanf (""), 1.0e-30f, -2.5f };
     juce::Random random (12);
+    float distance = 102.0f;
 
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 6000; ++i)
     {
         const auto input = random.nextInt (3) == 0 ? special[random.nextInt (9)] : random.nextFloat() - 0.5f;
         const auto feedback = random.nextInt (4) == 0 ? 0.0f : 0.7f;
 
+        if (i >= 2000)   // sliding, now and then by a whole sample or standing still
+            distance = std::clamp (distance + (float) random.nextInt (5) * 0.37f - 0.74f, 1.0f, (float) capacity);
+
+        framework.setDelay (distance);
         const auto expected = framework.popSample (0);
         framework.pushSample (0, expected * feedback + input);
-        const auto actual = line.pop();
+        const auto actual = i < 2000 ? line.read ((int) distance) : line.read (distance);
         line.push (actual * feedback + input);
 
         ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0)
-            << "sample " << i << ": " << expected << " vs " << actual;
+            << "sample " << i << " at " << distance << ": " << expected << " vs " << actual;
     }
 }
 

@@ -10,8 +10,8 @@ using namespace lumenfold::test;
 using lumenfold::Engine;
 using lumenfold::EchoStage;
 
-/** The engine and the reference model, given the same settings. The model reacts to a change
-    at once; the engine, as in the plug-in, takes the values as they stand at the next block. */
+/** The engine and the reference model, given the same settings: both take the values as they
+    stand at the next block, as the engine does in the plug-in. */
 struct EngineAndReference
 {
     Engine engine;
@@ -22,13 +22,13 @@ struct EngineAndReference
     void set (Settings values)
     {
         pending = withValues (values, pending);
-        reference.setParameters (pending);
         changed = true;
     }
 
     void prepare (double sampleRate, int blockSize)
     {
         engine.setParameters (pending);
+        reference.setParameters (pending);
         engine.prepare (sampleRate, blockSize, 2);
         changed = false;
         reference.prepareToPlay (sampleRate, blockSize, 2);
@@ -45,7 +45,10 @@ struct EngineAndReference
     const Outputs& process (const juce::AudioBuffer<float>& input)
     {
         if (std::exchange (changed, false))
+        {
             engine.setParameters (pending);
+            reference.setParameters (pending);
+        }
 
         latest = { input, input };
         processBlock (engine, latest.engine);
@@ -109,16 +112,7 @@ TEST_P (EngineMatchesReference, BitForBitOverRandomSettingsAndBlockSizes)
                 for (int changes = 1 + random.nextInt (3); --changes >= 0;)
                 {
                     const auto* id = lumenfold::parameterTable[(size_t) random.nextInt (10)].id;
-                    const auto value = random.nextFloat();
-
-                    // Where the reference's rising counter would run past a shorter period, the
-                    // engine keeps its counter below the period by design; that case has a
-                    // test of its own.
-                    if (juce::String (id) == "time"
-                        && pair.reference.getModCounter() >= EchoStage::delaySamplesFor (value))
-                        continue;
-
-                    pair.set ({ { id, value } });
+                    pair.set ({ { id, random.nextFloat() } });
                 }
             }
 
@@ -131,31 +125,30 @@ TEST_P (EngineMatchesReference, BitForBitOverRandomSettingsAndBlockSizes)
 
 INSTANTIATE_TEST_SUITE_P (StandardRates, EngineMatchesReference, testing::Values (44100.0, 48000.0, 96000.0));
 
-TEST (ModulationCounter, StaysBelowThePeriodWithTheSamePhase)
+TEST (ModulationCounter, KeepsItsPlaceInTheTurnWhenTheEchoLengthGlides)
 {
     EngineAndReference pair;
     pair.set ({ { "time", 1.0f }, { "delayAmount", 1.0f }, { "decay", 0.5f } });
     pair.prepare (48000.0, 500);
 
-    juce::Random random (77);
     for (int block = 0; block < 6; ++block)
         ASSERT_TRUE (pair.processAndCompare (noise (2, 500, block)));
 
     ASSERT_EQ (pair.reference.getModCounter(), 3000);
 
-    // The period drops far below the counter: the reference's counter keeps rising, the
-    // engine's wraps, and both read the same phase.
+    // The period drops from 5100 to 100 samples: the sweep goes on from the same point of its
+    // turn (3000 / 5100 of it), not from the counter's remainder (3000 % 100 = 0).
     pair.set ({ { "time", 0.0f } });
+    ASSERT_TRUE (pair.processAndCompare (noise (2, 1, 99)));
+    EXPECT_EQ (lumenfold::EngineProbe (pair.engine).sweepPhase(), 3000 * 100 / 5100 + 1);
 
     for (int block = 0; block < 20; ++block)
     {
         ASSERT_TRUE (pair.processAndCompare (noise (2, 500, 100 + block))) << block;
         const lumenfold::EngineProbe probe (pair.engine);
         EXPECT_LT (probe.sweepPhase(), probe.echoLength());
-        EXPECT_EQ (probe.sweepPhase(), pair.reference.getModCounter() % probe.echoLength());
+        EXPECT_EQ (probe.sweepPhase(), pair.reference.getModCounter());
     }
-
-    EXPECT_GT (pair.reference.getModCounter(), 10000);
 }
 
 //==============================================================================

@@ -298,13 +298,13 @@ TEST (SignalChain, DelayStageIsTheSameWhateverTheBlockSplit)
     EXPECT_TRUE (identical (whole, split));
 }
 
-TEST (SignalChain, OnlyANewDelayLengthEmptiesTheEchoes)
+TEST (SignalChain, EchoesRingOnThroughEveryGlideAndOnlyALengthTakenAtOnceEmptiesThem)
 {
     constexpr int blockSize = 64;
 
     // Noise through the echoes, then a change, then more noise: what follows the change, with
     // the echoes at full level and with them off.
-    auto render = [] (float delayAmount, const Settings& changes)
+    auto render = [] (float delayAmount, const Settings& changes, lumenfold::Change how)
     {
         Engine engine (withValues ({ { "delayAmount", delayAmount }, { "decay", 0.9f } }, withValues (silentStages)));
         engine.prepare (48000.0, blockSize, 2);
@@ -312,16 +312,16 @@ TEST (SignalChain, OnlyANewDelayLengthEmptiesTheEchoes)
         auto before = noise (2, 8 * blockSize, 3);
         processInBlocks (engine, before, blockSize);
 
-        change (engine, changes);
+        change (engine, changes, how);
         auto after = noise (2, 4 * blockSize, 8);
         processInBlocks (engine, after, blockSize);
         return after;
     };
 
     // The first sample after the change at which the echoes are heard.
-    auto firstEcho = [&] (const Settings& changes)
+    auto firstEcho = [&] (const Settings& changes, lumenfold::Change how = lumenfold::Change::glide)
     {
-        const auto withEchoes = render (1.0f, changes), dry = render (0.0f, changes);
+        const auto withEchoes = render (1.0f, changes, how), dry = render (0.0f, changes, how);
 
         for (int i = 0; i < withEchoes.getNumSamples(); ++i)
             for (int c = 0; c < 2; ++c)
@@ -331,14 +331,21 @@ TEST (SignalChain, OnlyANewDelayLengthEmptiesTheEchoes)
         return -1;
     };
 
-    // A knob other than scatter, or a scatter that keeps the truncated length (100.5 samples
-    // is still 100): the echoes of what came before ring on from the first sample.
-    EXPECT_EQ (firstEcho ({ { "reverbTone", 0.4f } }), 0);
-    EXPECT_EQ (firstEcho ({ { "delayTone", 0.7f }, { "decay", 0.5f }, { "glitter", 0.3f } }), 0);
-    EXPECT_EQ (firstEcho ({ { "time", 0.0001f } }), 0);
+    // Any knob gliding, scatter too, from the shortest length to the longest: the echoes of
+    // what came before ring on from the first sample.
+    for (const auto how : { lumenfold::Change::glide, lumenfold::Change::jump })
+    {
+        EXPECT_EQ (firstEcho ({ { "reverbTone", 0.4f } }, how), 0);
+        EXPECT_EQ (firstEcho ({ { "delayTone", 0.7f }, { "decay", 0.5f }, { "glitter", 0.3f } }, how), 0);
+        EXPECT_EQ (firstEcho ({ { "time", 0.0001f } }, how), 0);   // 100.5 samples is still 100
+    }
 
-    // A new length empties the lines: the first echo is the new input's, one period later.
-    EXPECT_EQ (firstEcho ({ { "time", 0.01f } }), 150 + 2);
+    EXPECT_EQ (firstEcho ({ { "time", 0.01f } }), 0);
+    EXPECT_EQ (firstEcho ({ { "time", 1.0f } }), 0);
+
+    // A new length taken at once (a preset, a restored project) empties the lines: the first
+    // echo is the new input's, one period later.
+    EXPECT_EQ (firstEcho ({ { "time", 0.01f } }, lumenfold::Change::jump), 150 + 2);
 }
 
 TEST (SignalChain, ZeroLengthBlockChangesNothing)

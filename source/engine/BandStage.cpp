@@ -10,15 +10,44 @@ void BandStage::prepare (double newSampleRate, const EngineParameters& parameter
     // Preparation follows the tone as every later change does: hosts restore a project's state
     // before they prepare, and the restored tone must sound from the first block.
     sampleRate = newSampleRate;
-    setParameters (parameters);
+    amount.setLength (Glides::lengthAt (sampleRate));
+    tone.setLength (Glides::lengthAt (sampleRate));
+    setParameters (parameters, Change::jump);
     cascade.reset();
 }
 
-void BandStage::setParameters (const EngineParameters& parameters) noexcept
+void BandStage::setParameters (const EngineParameters& parameters, Change how) noexcept
 {
-    const auto tone = parameters.tone;
-    generateLogFrequencies (tone * 2000.0f + rangeStart, tone * 4000.0f + rangeEnd, numBands, centres.data());
-    updateCoefficients (parameters.amount);
+    amount.change (parameters.amount, how);
+    tone.change (parameters.tone, how);
+
+    if (how == Change::jump)
+        finishGlides();
+    else if (amount.isGliding() || tone.isGliding())
+        settled = false;
+}
+
+void BandStage::followControlGrid() noexcept
+{
+    if (settled)
+        return;
+
+    design (tone.valueAt (0), amount.valueAt (0));
+    settled = ! (amount.isGliding() || tone.isGliding());
+}
+
+void BandStage::finishGlides() noexcept
+{
+    amount.finish();
+    tone.finish();
+    design (tone.getTarget(), amount.getTarget());
+    settled = true;
+}
+
+void BandStage::design (float toneNow, float amountNow) noexcept
+{
+    generateLogFrequencies (toneNow * 2000.0f + rangeStart, toneNow * 4000.0f + rangeEnd, numBands, centres.data());
+    updateCoefficients (amountNow);
 }
 
 void BandStage::generateLogFrequencies (float start, float end, int divisions, float* out)
@@ -37,10 +66,10 @@ void BandStage::generateLogFrequencies (float start, float end, int divisions, f
         out[i] = std::exp ((float) i * step + logStart);
 }
 
-void BandStage::updateCoefficients (float amount) noexcept
+void BandStage::updateCoefficients (float amountNow) noexcept
 {
-    const auto up = std::pow (gainBase, amount);
-    const auto down = std::pow (gainBase, amount * -1.0f);
+    const auto up = std::pow (gainBase, amountNow);
+    const auto down = std::pow (gainBase, amountNow * -1.0f);
 
     for (size_t band = 0; band < (size_t) numBands; ++band)
     {

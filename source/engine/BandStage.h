@@ -2,6 +2,7 @@
 
 #include "EngineParameters.h"
 #include "dsp/Biquad.h"
+#include "dsp/SettingGlide.h"
 
 #include <array>
 
@@ -21,8 +22,15 @@ public:
         and empty filters. */
     void prepare (double sampleRate, const EngineParameters& parameters) noexcept;
 
-    /** Centres shifted by the tone, coefficients for the amount; the filters keep their state. */
-    void setParameters (const EngineParameters& parameters) noexcept;
+    /** Follows a new amount and tone, gliding or at once; the filters keep their state. */
+    void setParameters (const EngineParameters& parameters, Change how) noexcept;
+
+    /** While the amount or the tone glides, the centres and coefficients follow them here, at
+        every point of the control grid, until they stand at the new values. */
+    bool needsControlGrid() const noexcept { return ! settled; }
+    void followControlGrid() noexcept;
+    void advanceGlides (int numSamples) noexcept { amount.advance (numSamples); tone.advance (numSamples); }
+    void finishGlides() noexcept;
 
     /** Filters in place; right is null for a single channel. */
     void process (float* left, float* right, int numSamples) noexcept { cascade.process (left, right, numSamples); }
@@ -40,7 +48,8 @@ public:
 private:
     friend class EngineProbe;   // the tests' one view inside
 
-    void updateCoefficients (float amount) noexcept;
+    void design (float toneNow, float amountNow) noexcept;
+    void updateCoefficients (float amountNow) noexcept;
 
     static constexpr float rangeStart = 200.0f, rangeEnd = 8000.0f;
     static constexpr float q = 5.0f, gainBase = 10.0f;
@@ -49,5 +58,7 @@ private:
     Centres centres { 350, 400, 450, 500, 550, 600, 700, 800, 900, 1000, 1200, 1400, 1600, 1800, 2000, 3000 };
     Coefficients leftChain {}, rightChain {};
     StereoBandCascade cascade;
+    SettingGlide amount, tone;
+    bool settled = true;
 };
 } // namespace lumenfold

@@ -7,8 +7,8 @@ EchoStage::EchoStage (const EngineParameters& parameters)
     // Everything the audio thread may touch is allocated up front, so that a change of time
     // never allocates.
     const auto longestDelay = delaySamplesFor (1.0f);
-    lineLeft.allocate (longestDelay);
-    lineRight.allocate (longestDelay);
+    lineLeft.allocate (longestDelay + 2);
+    lineRight.allocate (longestDelay + 2);
     sweep.allocate (longestDelay);
     setLength (delaySamplesFor (parameters.time));
 }
@@ -16,31 +16,60 @@ EchoStage::EchoStage (const EngineParameters& parameters)
 void EchoStage::prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters)
 {
     part.prepare (sampleRate, maximumBlockSize);
-    setParameters (parameters);
+    feedback.setLength (Glides::lengthAt (sampleRate));
+    distance.setLength (Glides::lengthAt (sampleRate));
+    setParameters (parameters, Change::jump);
     clearState();   // preparing starts from empty lines, whether or not the length changed
 }
 
-void EchoStage::setParameters (const EngineParameters& parameters) noexcept
+void EchoStage::setParameters (const EngineParameters& parameters, Change how) noexcept
 {
-    // Only a new length empties the lines; any other change leaves the echoes ringing, with
-    // the new tone, amount and decay from this block on.
     if (const auto length = delaySamplesFor (parameters.time); length != delaySamples)
-        setLength (length);
+    {
+        if (how == Change::jump)
+            setLength (length);
+        else
+            glideToLength (length);
+    }
 
-    part.setTone (parameters.delayTone);
-    part.setGain (parameters.delayAmount * maximumGain);
-    feedback = parameters.decay * feedbackScale;
+    distance.change ((float) (delaySamples + 2), how);
+    part.setTone (parameters.delayTone, how);
+    part.setGain (parameters.delayAmount * maximumGain, how);
+    feedback.change (parameters.decay * feedbackScale, how);
 }
 
 void EchoStage::setLength (int newDelaySamples) noexcept
 {
-    // Resizing empties both lines. The sweep keeps its phase: the counter stays below the
-    // period by taking the remainder that the phase would be read from anyway.
+    // Taken at once, a new length empties both lines. The sweep keeps its phase: the counter
+    // stays below the period by taking the remainder that the phase would be read from anyway.
     delaySamples = newDelaySamples;
-    lineLeft.setMaximumDelayInSamples (delaySamples);
-    lineRight.setMaximumDelayInSamples (delaySamples);
+    lineLeft.clear();
+    lineRight.clear();
     sweep.setPeriod (delaySamples);
     sweepPhase %= delaySamples;
+}
+
+void EchoStage::glideToLength (int newDelaySamples) noexcept
+{
+    // The sweep takes the new period at once, from the same point of its turn, so that its
+    // factors carry on where they were.
+    sweepPhase = (int) ((long long) sweepPhase * newDelaySamples / delaySamples);
+    delaySamples = newDelaySamples;
+    sweep.setPeriod (delaySamples);
+}
+
+void EchoStage::advanceGlides (int numSamples) noexcept
+{
+    part.advanceGlides (numSamples);
+    feedback.advance (numSamples);
+    distance.advance (numSamples);
+}
+
+void EchoStage::finishGlides() noexcept
+{
+    part.finishGlides();
+    feedback.finish();
+    distance.finish();
 }
 
 void EchoStage::reset() noexcept
@@ -73,6 +102,15 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
     auto* left = part.left();
     auto* right = part.right();
 
+    if (feedback.isGliding() || distance.isGliding())
+    {
+        runLinesGliding (left, right, numSamples);
+        return;
+    }
+
+    const auto steadyFeedback = feedback.getTarget();
+    const auto length = delaySamples + 2;
+
     for (int i = 0; i < numSamples;)
     {
        #if LUMENFOLD_SSE
@@ -85,8 +123,8 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
         }
        #endif
 
-        const auto echoLeft = lineLeft.pop();
-        lineLeft.push (echoLeft * feedback + left[i]);
+        const auto echoLeft = lineLeft.read (length);
+        lineLeft.push (echoLeft * steadyFeedback + left[i]);
 
         const auto phase = sweepPhase;
         sweep.prepare (phase);
@@ -94,13 +132,38 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
 
         if (right != nullptr)
         {
-            const auto echoRight = lineRight.pop();
-            lineRight.push (echoRight * feedback + right[i]);
+            const auto echoRight = lineRight.read (length);
+            lineRight.push (echoRight * steadyFeedback + right[i]);
             right[i] = sweep.right (phase) * echoRight;
         }
 
         sweepPhase = phase + 1 == delaySamples ? 0 : phase + 1;
         ++i;
+    }
+}
+
+void EchoStage::runLinesGliding (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto readAt = distance.valueAt (i);
+        const auto feedbackNow = feedback.valueAt (i);
+
+        const auto echoLeft = lineLeft.read (readAt);
+        lineLeft.push (echoLeft * feedbackNow + left[i]);
+
+        const auto phase = sweepPhase;
+        sweep.prepare (phase);
+        left[i] = sweep.left (phase) * echoLeft;
+
+        if (right != nullptr)
+        {
+            const auto echoRight = lineRight.read (readAt);
+            lineRight.push (echoRight * feedbackNow + right[i]);
+            right[i] = sweep.right (phase) * echoRight;
+        }
+
+        sweepPhase = phase + 1 == delaySamples ? 0 : phase + 1;
     }
 }
 
@@ -110,19 +173,20 @@ bool EchoStage::runFour (float* left, float* right) noexcept
     if (sweepPhase + 4 > delaySamples || lineLeft.getPosition() != lineRight.getPosition())
         return false;
 
-    const auto feedbackVector = _mm_set1_ps (feedback);
+    const auto feedbackVector = _mm_set1_ps (feedback.getTarget());
+    const auto length = delaySamples + 2;
     FeedbackDelayLine::FourSteps stepsLeft, stepsRight;
 
-    if (! lineLeft.planFour (_mm_loadu_ps (left), feedbackVector, stepsLeft)
-        || ! lineRight.planFour (_mm_loadu_ps (right), feedbackVector, stepsRight))
+    if (! lineLeft.planFour (length, _mm_loadu_ps (left), feedbackVector, stepsLeft)
+        || ! lineRight.planFour (length, _mm_loadu_ps (right), feedbackVector, stepsRight))
         return false;
 
     lineLeft.takeFour (stepsLeft);
     lineRight.takeFour (stepsRight);
 
     sweep.prepareFour (sweepPhase);
-    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), stepsLeft.popped));
-    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), stepsRight.popped));
+    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), stepsLeft.read));
+    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), stepsRight.read));
 
     sweepPhase = sweepPhase + 4 == delaySamples ? 0 : sweepPhase + 4;
     return true;

@@ -8,7 +8,9 @@
 namespace lumenfold
 {
 /** Echo: the banded signal, band-passed, into a feedback delay per channel whose echoes are
-    swept by a sine that runs once per echo period. */
+    swept by a sine that runs once per echo period. A new echo length is glided to as a tape
+    delay's heads would move, reading the lines at a distance that slides from the old length to
+    the new one, so the echoes ring on through it. */
 class EchoStage
 {
 public:
@@ -29,9 +31,15 @@ public:
 
     void prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters);
 
-    /** A change of the delay length (time) empties the lines; every other change leaves the
-        echoes in them ringing. */
-    void setParameters (const EngineParameters& parameters) noexcept;
+    /** Follows new settings. Gliding, the echoes in the lines ring on through every change;
+        taken at once, a new delay length (time) empties the lines. */
+    void setParameters (const EngineParameters& parameters, Change how) noexcept;
+
+    bool needsControlGrid() const noexcept { return part.needsControlGrid(); }
+    void followControlGrid() noexcept      { part.followControlGrid(); }
+    bool isGliding() const noexcept        { return part.isGliding() || feedback.isGliding() || distance.isGliding(); }
+    void advanceGlides (int numSamples) noexcept;
+    void finishGlides() noexcept;
 
     /** The section's input, to be band-passed (the engine filters it alongside the shine
         stage's) and then run through the lines. */
@@ -58,6 +66,8 @@ private:
     friend class EngineProbe;   // the tests' one view inside
 
     void setLength (int newDelaySamples) noexcept;
+    void glideToLength (int newDelaySamples) noexcept;
+    void runLinesGliding (float* left, float* right, int numSamples) noexcept;
     void letInaudibleEchoesGo (int numSamples) noexcept;
 
    #if LUMENFOLD_SSE
@@ -70,6 +80,7 @@ private:
     DelayModulation sweep;
     int delaySamples = 0, sweepPhase = 0;
     int silentSamples = 0;   // since the input last held sound, or since the lines were last looked at
-    float feedback = 0.0f;
+    SettingGlide feedback;
+    SettingGlide distance;   // how far back the lines are read: the delay length plus two
 };
 } // namespace lumenfold

@@ -46,6 +46,7 @@ void Engine::prepare (double newSampleRate, int newMaximumBlockSize, int newNumC
     maximumBlockSize = std::max (newMaximumBlockSize, 1);
     numChannels = std::clamp (newNumChannels, 1, 2);
     rest = Rest::busy;
+    processedSincePreparation = false;
 
     bands.prepare (sampleRate, parameters);
     shine.prepare (sampleRate, maximumBlockSize, parameters);
@@ -54,17 +55,21 @@ void Engine::prepare (double newSampleRate, int newMaximumBlockSize, int newNumC
     clearMemory();   // whatever was prepared before, this starts from silence
 }
 
-void Engine::setParameters (const EngineParameters& newParameters) noexcept
+void Engine::setParameters (const EngineParameters& newParameters, Change how) noexcept
 {
     parameters = acceptedSettings (newParameters, parameters);
 
     if (! isPrepared())
         return;
 
-    bands.setParameters (parameters);
-    shine.setParameters (parameters);
-    echo.setParameters (parameters);
-    shadow.setParameters (parameters);
+    // A project opens with its settings: nothing glides into the first block.
+    if (! processedSincePreparation)
+        how = Change::jump;
+
+    bands.setParameters (parameters, how);
+    shine.setParameters (parameters, how);
+    echo.setParameters (parameters, how);
+    shadow.setParameters (parameters, how);
     rest = Rest::busy;   // the reverb may be gliding to its new room size
 }
 
@@ -80,6 +85,12 @@ void Engine::clearMemory() noexcept
     shine.reset();
     echo.clearState();
     shadow.reset();
+
+    bands.finishGlides();
+    shine.finishGlides();
+    echo.finishGlides();
+    shadow.finishGlides();
+    streamPhase = 0;
     rest = Rest::busy;
 }
 
@@ -89,6 +100,7 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
         return;
 
     juce::ScopedNoDenormals noDenormals;
+    processedSincePreparation = processedSincePreparation || numSamples > 0;
 
     if (numChannels < 2)
         right = nullptr;
@@ -145,13 +157,13 @@ bool Engine::render (float* left, float* right, int numSamples, bool inputIsSile
     for (int offset = 0; offset < numSamples; offset += maximumBlockSize)
     {
         const auto sectionLength = std::min (maximumBlockSize, numSamples - offset);
-        processSection (left + offset, right != nullptr ? right + offset : nullptr, offset, sectionLength, inputIsSilent);
+        processSection (left + offset, right != nullptr ? right + offset : nullptr, sectionLength, inputIsSilent);
     }
 
-    snapToZero();
-
     // Only a silent block can have left the states at zero; they are looked at only then.
-    if (! inputIsSilent || numSamples == 0 || ! stagesBeforeTheShadowAreAtRest())
+    // While a setting glides, the stages keep running, so that they end their glides where
+    // they would have with sound.
+    if (! inputIsSilent || numSamples == 0 || isGliding() || ! stagesBeforeTheShadowAreAtRest())
         rest = Rest::busy;
     else
         rest = shadow.isAtRest() ? Rest::all : Rest::shadowRinging;
@@ -159,7 +171,31 @@ bool Engine::render (float* left, float* right, int numSamples, bool inputIsSile
     return true;
 }
 
-void Engine::processSection (float* left, float* right, int blockPosition, int numSamples, bool inputIsSilent) noexcept
+void Engine::processSection (float* left, float* right, int numSamples, bool inputIsSilent) noexcept
+{
+    // While a filter's setting glides, its design follows the gliding value at every point of
+    // the control grid; the stretches in between run with the design of the point before.
+    for (int offset = 0; offset < numSamples;)
+    {
+        const auto gridPhase = streamPhase % Glides::controlInterval;
+
+        if (gridPhase == 0)
+            followControlGrid();
+
+        auto stretch = std::min (numSamples - offset, snapInterval - streamPhase);
+
+        if (needsControlGrid())
+            stretch = std::min (stretch, Glides::controlInterval - gridPhase);
+
+        processStretch (left + offset, right != nullptr ? right + offset : nullptr, stretch, inputIsSilent);
+        offset += stretch;
+
+        if (streamPhase == 0)
+            snapToZero();
+    }
+}
+
+void Engine::processStretch (float* left, float* right, int numSamples, bool inputIsSilent) noexcept
 {
     // The block becomes the banded signal: the dry part and every parallel stage's input.
     bands.process (left, right, numSamples);
@@ -170,33 +206,74 @@ void Engine::processSection (float* left, float* right, int blockPosition, int n
     echoPart.copyFrom (left, right, numSamples);
     TonedPart::filterTogether (shinePart, echoPart, numSamples);
 
-    shine.shape (blockPosition, numSamples);
+    shine.shape (numSamples);
     echo.runLines (numSamples, inputIsSilent);
     shadow.process (left, right, numSamples, inputIsSilent);
 
     shine.addTo (left, right, numSamples);
     shadow.addTo (left, right, numSamples);
     echo.addTo (left, right, numSamples);
+    moveOn (numSamples);
+}
+
+void Engine::moveOn (int numSamples) noexcept
+{
+    bands.advanceGlides (numSamples);
+    shine.advanceGlides (numSamples);
+    echo.advanceGlides (numSamples);
+    shadow.advanceGlides (numSamples);
+    moveStreamOn (numSamples);
+}
+
+void Engine::moveStreamOn (int numSamples) noexcept
+{
+    streamPhase = (int) (((long long) streamPhase + numSamples) % snapInterval);
+}
+
+bool Engine::needsControlGrid() const noexcept
+{
+    return bands.needsControlGrid() || shine.needsControlGrid() || echo.needsControlGrid() || shadow.needsControlGrid();
+}
+
+bool Engine::isGliding() const noexcept
+{
+    return bands.needsControlGrid() || shine.isGliding() || echo.isGliding() || shadow.isGliding();
+}
+
+void Engine::followControlGrid() noexcept
+{
+    bands.followControlGrid();
+    shine.followControlGrid();
+    echo.followControlGrid();
+    shadow.followControlGrid();
 }
 
 void Engine::processSilence (float* left, float* right, int numSamples) noexcept
 {
     // Silence into stages whose states are all zero gives silence out and leaves the states at
-    // zero: all that moves on is the echo sweep's phase, and the reverb if it still rings.
+    // zero: all that moves on is the stream (the echo sweep, the shine's pattern), and the
+    // reverb if it still rings. Nothing glides here: a glide keeps the stages running.
     echo.skipSilence (numSamples);
+    shine.skip (numSamples);
 
     if (rest != Rest::shadowRinging)
-        return;
-
-    for (int offset = 0; offset < numSamples; offset += maximumBlockSize)
     {
-        const auto sectionLength = std::min (maximumBlockSize, numSamples - offset);
-        auto* sectionRight = right != nullptr ? right + offset : nullptr;
-        shadow.processSilence (right != nullptr, sectionLength);
-        shadow.addTo (left + offset, sectionRight, sectionLength);
+        moveStreamOn (numSamples);
+        return;
     }
 
-    shadow.snapToZero();
+    for (int offset = 0; offset < numSamples;)
+    {
+        const auto stretch = std::min ({ maximumBlockSize, numSamples - offset, snapInterval - streamPhase });
+        auto* stretchRight = right != nullptr ? right + offset : nullptr;
+        shadow.processSilence (right != nullptr, stretch);
+        shadow.addTo (left + offset, stretchRight, stretch);
+        moveStreamOn (stretch);
+        offset += stretch;
+
+        if (streamPhase == 0)
+            shadow.snapToZero();
+    }
 
     // The reverb's buffers are looked at only once its output has fallen silent too.
     if (isSilent (left, right, numSamples) && shadow.isAtRest())
@@ -205,7 +282,8 @@ void Engine::processSilence (float* left, float* right, int numSamples) noexcept
 
 void Engine::snapToZero() noexcept
 {
-    // Like the framework's filters, the filter states are snapped to zero once per block.
+    // Like the framework's filters, which snap their states to zero once per block; here at
+    // every snapInterval-th sample of the stream.
     bands.snapToZero();
     shine.snapToZero();
     echo.snapToZero();

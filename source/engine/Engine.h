@@ -23,9 +23,12 @@ public:
         length; longer ones than the prepared maximum are worked through in sections. */
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
 
-    /** Follows new settings. Before the first prepare they are only kept, for prepare to use.
-        A setting offered as NaN keeps its value; the others are held to 0..1. */
-    void setParameters (const EngineParameters& newParameters) noexcept;
+    /** Follows new settings: each one that changes glides to its new value over Glides::glideSeconds,
+        or is taken at once when asked to (a restored project). Settings given before the first
+        block after preparation are taken at once, and before the first prepare they are only
+        kept, for prepare to use. A setting offered as NaN keeps its value; the others are held
+        to 0..1. */
+    void setParameters (const EngineParameters& newParameters, Change how = Change::glide) noexcept;
     const EngineParameters& getParameters() const noexcept { return parameters; }
 
     bool isPrepared() const noexcept     { return sampleRate > 0.0; }
@@ -38,8 +41,9 @@ public:
     /** Empties every stage and restarts the echo sweep, as if freshly prepared. */
     void reset() noexcept;
 
-    /** Empties every stage's memory (filters, echo lines, reverb) for a host's reset; the echo
-        sweep counts on, as it does through preparation. */
+    /** Empties every stage's memory (filters, echo lines, reverb) for a host's reset, ends every
+        glide at its new value and starts the stream's count again; the echo sweep counts on, as
+        it does through preparation. */
     void clearMemory() noexcept;
 
     /** How long the echoes and the reverb take, at their loudest, to fall below -90 dB after the
@@ -52,14 +56,27 @@ private:
         so that the block was left as it came (silence). */
     bool render (float* left, float* right, int numSamples, bool inputIsSilent) noexcept;
     void recoverFromOverflow (float* left, float* right, int numSamples) noexcept;
-    void processSection (float* left, float* right, int blockPosition, int numSamples, bool inputIsSilent) noexcept;
+    void processSection (float* left, float* right, int numSamples, bool inputIsSilent) noexcept;
+    void processStretch (float* left, float* right, int numSamples, bool inputIsSilent) noexcept;
     void processSilence (float* left, float* right, int numSamples) noexcept;
     void snapToZero() noexcept;
     bool stagesBeforeTheShadowAreAtRest() const noexcept;
+    bool needsControlGrid() const noexcept;
+    bool isGliding() const noexcept;
+    void followControlGrid() noexcept;
+    void moveOn (int numSamples) noexcept;
+    void moveStreamOn (int numSamples) noexcept;
 
     EngineParameters parameters;
     double sampleRate = 0.0;
     int maximumBlockSize = 0, numChannels = 2;
+    bool processedSincePreparation = false;
+
+    // The filters' states are snapped to zero, as the framework's filters snap theirs once per
+    // block, at fixed points of the stream, so that the sound never depends on how the host
+    // cuts its blocks. Where the stream stands between two such points:
+    static constexpr int snapInterval = 16 * Glides::controlInterval;
+    int streamPhase = 0;
 
     BandStage bands;
     ShineStage shine;

@@ -59,4 +59,6 @@ inline bool operator== (const EngineParameters& a, const EngineParameters& b) no
 
     return true;
 }
+
+inline bool operator!= (const EngineParameters& a, const EngineParameters& b) noexcept { return ! (a == b); }
 } // namespace lumenfold

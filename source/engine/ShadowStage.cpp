@@ -21,15 +21,15 @@ void ShadowStage::prepare (double newSampleRate, int maximumBlockSize, const Eng
 {
     sampleRate = newSampleRate;
     part.prepare (sampleRate, maximumBlockSize);
-    setParameters (parameters);
+    setParameters (parameters, Change::jump);
     reverb.setSampleRate (sampleRate);
     heardSound();
 }
 
-void ShadowStage::setParameters (const EngineParameters& parameters) noexcept
+void ShadowStage::setParameters (const EngineParameters& parameters, Change how) noexcept
 {
-    part.setTone (parameters.reverbTone);
-    part.setGain (parameters.reverbAmount * maximumGain);
+    part.setTone (parameters.reverbTone, how);
+    part.setGain (parameters.reverbAmount * maximumGain, how);
     reverbParameters.roomSize = parameters.decay;
     reverb.setParameters (reverbParameters);
     ringSamples = (int64_t) std::ceil (ringSeconds (parameters.decay) * sampleRate);

@@ -16,7 +16,14 @@ public:
     explicit ShadowStage (const EngineParameters& parameters);
 
     void prepare (double sampleRate, int maximumBlockSize, const EngineParameters& parameters);
-    void setParameters (const EngineParameters& parameters) noexcept;
+    /** Follows new settings; the reverb's room glides as the reverb's own settings do. */
+    void setParameters (const EngineParameters& parameters, Change how) noexcept;
+
+    bool needsControlGrid() const noexcept { return part.needsControlGrid(); }
+    void followControlGrid() noexcept      { part.followControlGrid(); }
+    bool isGliding() const noexcept        { return part.isGliding(); }
+    void advanceGlides (int numSamples) noexcept { part.advanceGlides (numSamples); }
+    void finishGlides() noexcept           { part.finishGlides(); }
 
     /** The stage's part of a section of the banded signal; right is null for a single channel.
         inputIsSilent says that every sample of the section is zero. */

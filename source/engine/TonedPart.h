@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/SettingGlide.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,7 +12,8 @@ namespace lumenfold
 {
 /** What each parallel stage adds to the banded signal: its own copy of a section of it (one or
     two channels, allocated once for the prepared block size), a band-pass that the stage's tone
-    knob steers, and the level at which the part is added to the output. */
+    knob steers, and the level at which the part is added to the output. A new level glides
+    there sample by sample; a new tone glides there on the control grid. */
 class TonedPart
 {
 public:
@@ -26,15 +28,53 @@ public:
         for (auto& channel : channels)
             channel.assign ((size_t) maximumBlockSize, 0.0f);
 
+        tone.setLength (Glides::lengthAt (sampleRate));
+        gain.setLength (Glides::lengthAt (sampleRate));
         toneFilter.reset();
     }
 
-    void setTone (float knob) noexcept
+    void setTone (float knob, Change how) noexcept
     {
-        toneFilter.setCoefficients (BiquadCoefficients::bandPass (sampleRate, centreBelowNyquist (knob * range + lowest, sampleRate), 3.0f));
+        tone.change (knob, how);
+
+        if (how == Change::jump)
+        {
+            designTone (knob);
+            toneSettled = true;
+        }
+        else if (tone.isGliding())
+        {
+            toneSettled = false;
+        }
     }
 
-    void setGain (float newGain) noexcept { gain = newGain; }
+    void setGain (float newGain, Change how) noexcept { gain.change (newGain, how); }
+
+    bool needsControlGrid() const noexcept { return ! toneSettled; }
+    bool isGliding() const noexcept        { return ! toneSettled || gain.isGliding(); }
+
+    void followControlGrid() noexcept
+    {
+        if (toneSettled)
+            return;
+
+        designTone (tone.valueAt (0));
+        toneSettled = ! tone.isGliding();
+    }
+
+    void advanceGlides (int numSamples) noexcept
+    {
+        tone.advance (numSamples);
+        gain.advance (numSamples);
+    }
+
+    void finishGlides() noexcept
+    {
+        tone.finish();
+        gain.finish();
+        designTone (tone.getTarget());
+        toneSettled = true;
+    }
 
     /** Starts a section from the banded signal; right is null for a single channel. */
     void copyFrom (const float* left, const float* right, int numSamples) noexcept
@@ -73,6 +113,16 @@ public:
         added, as a buffer's gain does (unity adds it as it is, zero clears it and adds silence). */
     void addTo (float* outLeft, float* outRight, int numSamples) noexcept
     {
+        if (gain.isGliding())
+        {
+            scaleAndAddGliding (channels[0].data(), outLeft, numSamples);
+
+            if (stereo)
+                scaleAndAddGliding (channels[1].data(), outRight, numSamples);
+
+            return;
+        }
+
         scaleAndAdd (channels[0].data(), outLeft, numSamples);
 
         if (stereo)
@@ -87,19 +137,37 @@ public:
     BiquadCoefficients getToneCoefficients() const noexcept { return toneFilter.getCoefficients(); }
 
 private:
+    void designTone (float knob) noexcept
+    {
+        toneFilter.setCoefficients (BiquadCoefficients::bandPass (sampleRate, centreBelowNyquist (knob * range + lowest, sampleRate), 3.0f));
+    }
+
     void scaleAndAdd (float* samples, float* out, int numSamples) const noexcept
     {
         // Scaled on the way (each product rounded, then added), as scaling first and adding then.
-        if (gain != 0.0f && gain != 1.0f)
+        const auto level = gain.getTarget();
+
+        if (level != 0.0f && level != 1.0f)
         {
-            juce::FloatVectorOperations::addWithMultiply (out, samples, gain, numSamples);
+            juce::FloatVectorOperations::addWithMultiply (out, samples, level, numSamples);
             return;
         }
 
-        if (gain == 0.0f)
+        if (level == 0.0f)
             juce::FloatVectorOperations::clear (samples, numSamples);
 
         juce::FloatVectorOperations::add (out, samples, numSamples);
+    }
+
+    void scaleAndAddGliding (const float* samples, float* out, int numSamples) const noexcept
+    {
+        // Each sample as the steady level would add it, were the level its own: a level of zero
+        // adds silence, whatever the sample.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto level = gain.valueAt (i);
+            out[i] += level == 0.0f ? 0.0f : samples[i] * level;
+        }
     }
 
     const float lowest, range;
@@ -107,6 +175,7 @@ private:
     ToneFilter toneFilter;
     std::array<std::vector<float>, 2> channels;
     bool stereo = true;
-    float gain = 0.0f;
+    SettingGlide tone, gain;
+    bool toneSettled = true;
 };
 } // namespace lumenfold

@@ -40,6 +40,7 @@ void OrvanelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     parametersChanged.store (false, std::memory_order_release);
     engine.setParameters (parameters.current());
     engine.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
+    bypass.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
     memoryToClear.store (false, std::memory_order_release);   // preparation empties it anyway
     preparedSampleRate.store (sampleRate);
 }
@@ -52,6 +53,16 @@ void OrvanelAudioProcessor::reset()
 }
 
 void OrvanelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, false);
+}
+
+void OrvanelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void OrvanelAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;   // the engine's new settings are worked out here too
 
@@ -68,12 +79,23 @@ void OrvanelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         engine.clearMemory();
 
     if (parametersChanged.exchange (false, std::memory_order_acq_rel))
-        engine.setParameters (parameters.current());
+    {
+        // A restored project or preset is taken as it stands; anything else glides.
+        const auto restored = restoredSettings.exchange (false, std::memory_order_acq_rel);
+        engine.setParameters (parameters.current(), restored ? lumenfold::Change::jump : lumenfold::Change::glide);
+    }
 
     const auto numChannels = std::min ({ buffer.getNumChannels(), numInputs, engine.getNumChannels() });
 
     if (numChannels > 0)
-        engine.process (buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr, numSamples);
+        bypass.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, bypassed,
+                        [this, numChannels] (float* const* channels, int length) { processEffect (channels, numChannels, length); },
+                        [this] { engine.clearMemory(); });
+}
+
+void OrvanelAudioProcessor::processEffect (float* const* channels, int numChannels, int numSamples)
+{
+    engine.process (channels[0], numChannels > 1 ? channels[1] : nullptr, numSamples);
 }
 
 double OrvanelAudioProcessor::getTailLengthSeconds() const
@@ -117,7 +139,13 @@ juce::String OrvanelAudioProcessor::restoreState (const void* data, std::size_t 
     juce::String refusal;
 
     if (auto restored = readRestorableState (data, size, refusal))
+    {
+        // Only a restore that moves a parameter brings a change for the engine to take at once.
+        if (valuesOf (*restored) != currentValues())
+            restoredSettings.store (true, std::memory_order_release);
+
         valueTreeState.replaceState (*restored);
+    }
 
     return refusal;
 }

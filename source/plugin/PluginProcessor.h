@@ -5,6 +5,7 @@
     (engine/) and the reading of saved states from outside (state/); the editor (editor/) uses
     it, never the other way round: the editor's part makes the editor (createPluginEditor()). */
 
+#include "BypassCrossfade.h"
 #include "ChangeMessageRelay.h"
 #include "PluginParameters.h"
 #include "engine/Engine.h"
@@ -40,6 +41,10 @@ public:
     void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The host's bypass: the dry input, crossfaded to and from the effect. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -96,6 +101,9 @@ public:
 private:
     explicit OrvanelAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void processEffect (float* const* channels, int numChannels, int numSamples);
+
     /** A state from outside as the parameters' value tree would take it, or nothing (and why). */
     std::optional<juce::ValueTree> readRestorableState (const void* data, std::size_t size, juce::String& refusal) const;
     void keepUnnamedParameters (juce::ValueTree& restored) const;
@@ -116,7 +124,9 @@ public:
 
 private:
     lumenfold::Engine engine { parameters.current() };
+    lumenfold::BypassCrossfade bypass;
     std::atomic<bool> parametersChanged { false };
+    std::atomic<bool> restoredSettings { false };   // the next change is taken at once, not glided
     std::atomic<bool> memoryToClear { false };
     std::atomic<double> preparedSampleRate { 0.0 };
     lumenfold::ChangeMessageRelay changeMessages { *this };

@@ -39,6 +39,26 @@ bool answerAsOneOf (Object& object, const Steinberg::TUID requestedIid, void** o
     return ((iidEqual (requestedIid, Others::iid) && answer (static_cast<Others*> (&object))) || ...);
 }
 
+/** Answers a query to an object that is its one Interface (and FUnknown) and is owned by its
+    user, never counted: *obj is the object or null. */
+template <typename Interface>
+Steinberg::tresult answerAsOwnedObject (Interface* self, const Steinberg::TUID requestedIid, void** obj)
+{
+    using Steinberg::FUnknownPrivate::iidEqual;
+
+    if (obj == nullptr)
+        return Steinberg::kInvalidArgument;
+
+    if (iidEqual (requestedIid, Interface::iid) || iidEqual (requestedIid, Steinberg::FUnknown::iid))
+    {
+        *obj = self;
+        return Steinberg::kResultOk;
+    }
+
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+}
+
 /** The reference count of an object of this layer, which starts with one reference and deletes
     itself when the last one goes. Owner's addRef() and release() call the two functions here;
     an Owner whose destructor is private befriends this class. */

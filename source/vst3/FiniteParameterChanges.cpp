@@ -1,4 +1,5 @@
 #include "FiniteParameterChanges.h"
+#include "ComQuery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,24 +8,6 @@ using namespace Steinberg;
 
 namespace lumenfold::vst3
 {
-namespace
-{
-template <typename Interface>
-tresult answerFor (Interface* self, const TUID requestedIid, void** obj)
-{
-    if (obj == nullptr)
-        return kInvalidArgument;
-
-    if (FUnknownPrivate::iidEqual (requestedIid, Interface::iid) || FUnknownPrivate::iidEqual (requestedIid, FUnknown::iid))
-    {
-        *obj = self;
-        return kResultOk;
-    }
-
-    *obj = nullptr;
-    return kNoInterface;
-}
-} // namespace
 
 Vst::IParameterChanges* FiniteParameterChanges::filter (Vst::IParameterChanges* hostChanges) noexcept
 {
@@ -98,7 +81,7 @@ Vst::IParamValueQueue* PLUGIN_API FiniteParameterChanges::getParameterData (int3
 
 tresult PLUGIN_API FiniteParameterChanges::queryInterface (const TUID requestedIid, void** obj)
 {
-    return answerFor<Vst::IParameterChanges> (this, requestedIid, obj);
+    return answerAsOwnedObject<Vst::IParameterChanges> (this, requestedIid, obj);
 }
 
 void FiniteParameterChanges::FiniteQueue::show (Vst::IParamValueQueue* queueToShow) noexcept
@@ -155,6 +138,6 @@ tresult PLUGIN_API FiniteParameterChanges::FiniteQueue::getPoint (int32 index, i
 
 tresult PLUGIN_API FiniteParameterChanges::FiniteQueue::queryInterface (const TUID requestedIid, void** obj)
 {
-    return answerFor<Vst::IParamValueQueue> (this, requestedIid, obj);
+    return answerAsOwnedObject<Vst::IParamValueQueue> (this, requestedIid, obj);
 }
 } // namespace lumenfold::vst3

@@ -104,8 +104,12 @@ tresult GuardedAudioComponent::processChecked (Vst::ProcessData& data)
     data.inputParameterChanges = finiteChanges.filter (data.inputParameterChanges);
 
     const auto announced = announcedBlockSize.load (std::memory_order_relaxed);
-    return announced <= 0 || data.numSamples <= announced ? processor->process (data)
-                                                          : processInSections (data, announced);
+    const auto cutAtPoints = data.numSamples > 0 && changesAtPoints.start (data.inputParameterChanges);
+
+    if (! cutAtPoints && (announced <= 0 || data.numSamples <= announced))
+        return processor->process (data);
+
+    return processInSections (data, announced > 0 ? announced : data.numSamples, cutAtPoints);
 }
 
 namespace
@@ -159,7 +163,7 @@ bool fits (const Vst::AudioBusBuffers* buses, int32 count, int maxBuses, int max
 }
 } // namespace
 
-tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 sectionLength)
+tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 sectionLength, bool cutAtPoints)
 {
     if (! fits (data.inputs, data.numInputs, maxBuses, maxChannels) || ! fits (data.outputs, data.numOutputs, maxBuses, maxChannels))
         return kInvalidArgument;
@@ -177,9 +181,14 @@ tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 
     std::array<uint64, maxBuses> silentEverywhere {};
     silentEverywhere.fill (~(uint64) 0);
 
-    for (int32 offset = 0; offset < data.numSamples; offset += sectionLength)
+    for (int32 offset = 0, end = 0; offset < data.numSamples; offset = end)
     {
-        section.numSamples = std::min (sectionLength, data.numSamples - offset);
+        end = std::min (data.numSamples, offset + sectionLength);
+
+        if (cutAtPoints)
+            end = changesAtPoints.pieceEnd (offset, end);
+
+        section.numSamples = end - offset;
         section.inputs = busesFrom (data.inputs, data.numInputs, offset, doubles,
                                     sectionInputs.buses.data(), sectionInputs.channels.data());
         section.outputs = busesFrom (data.outputs, data.numOutputs, offset, doubles,
@@ -188,13 +197,16 @@ tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 
         for (int32 b = 0; b < data.numInputs; ++b)
             sectionInputs.buses[(size_t) b].silenceFlags = data.inputs[b].silenceFlags;
 
-        // The framework applies each parameter's latest value at the start of a block, so the
-        // changes (and any events) of the whole block go with its first section.
-        if (offset > 0)
-        {
+        // The framework applies each parameter's latest value at the start of a block: each
+        // section gets the points that fall at its start, or, when the block is cut only for
+        // its length, the first section gets them all. Any events go with the first section.
+        if (cutAtPoints)
+            section.inputParameterChanges = changesAtPoints.piece (end, end == data.numSamples);
+        else if (offset > 0)
             section.inputParameterChanges = nullptr;
+
+        if (offset > 0)
             section.inputEvents = nullptr;
-        }
 
         if (data.processContext != nullptr)
         {

@@ -2,6 +2,7 @@
 
 #include "ComQuery.h"
 #include "plugin/HostBoundary.h"
+#include "ChangesAtPoints.h"
 #include "FiniteParameterChanges.h"
 #include "UnitInfoRelay.h"
 
@@ -123,7 +124,9 @@ private:
 
     Steinberg::tresult processChecked (Steinberg::Vst::ProcessData& data);
     Steinberg::tresult setCheckedState (Steinberg::IBStream& state);
-    Steinberg::tresult processInSections (Steinberg::Vst::ProcessData& data, Steinberg::int32 sectionLength);
+    /** The block in sections no longer than sectionLength, cut also at every parameter point
+        when cutAtPoints (changesAtPoints has taken on the block's changes). */
+    Steinberg::tresult processInSections (Steinberg::Vst::ProcessData& data, Steinberg::int32 sectionLength, bool cutAtPoints);
 
     // Room for the bus descriptions of one section: far more buses and channels than this
     // plug-in has, so sections need no allocation on the audio thread.
@@ -138,6 +141,7 @@ private:
     std::atomic<Steinberg::int32> announcedBlockSize { 0 };
     SectionBuses sectionInputs, sectionOutputs;
     FiniteParameterChanges finiteChanges;
+    ChangesAtPoints changesAtPoints;
 
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # Automation in Ardour: the shimmer (the echoes' level) steps from 0 to 1 at one sample. Against
 # a render with the shimmer held at 0, nothing may differ before the step (no echo), the echoes
-# must be there after it, and the change must arrive at the step: to the sample with LV2, within
-# one of Ardour's blocks with VST3 (the framework applies a block's changes at its start). A
-# change of the shimmer leaves the echo lines as they are: the echoes of the noise before the
-# step, which the lines held all along, are heard from the change on.
+# must be there after it, and the change must arrive at the step, to the sample, in both formats
+# (VST3 points are met at their offsets inside Ardour's blocks). The shimmer glides up from the
+# step on, its first sample a step up already; the echo lines stay as they are, so the echoes of
+# the noise before the step, which the lines held all along, are heard from the change on.
 #   automation_test.sh LV2|VST3 PLUGIN
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/ardour.sh"
 ardour_setup "$1" "$2"
 
 step=72000           # 1.5 s into the two seconds of noise, on a beat at 120 bpm (the list counts in beats)
-block=1024           # the dummy backend's period, the longest block Ardour hands over
 
 ardour_session create scatter=0.05 decay=0.5 > /dev/null
 ardour_session automate "step=$step" > /dev/null
@@ -67,8 +66,4 @@ change=$first
 echo "so the plug-in took the change at sample $change"
 awk -v level="$level" 'BEGIN { exit ! (level > -40) }' || { echo "the echoes after the step are too quiet"; exit 1; }
 
-case "$format" in
-    LV2)  [ "$change" -eq "$step" ] || { echo "LV2: the change arrived at $change, not at the step $step"; exit 1; } ;;
-    VST3) [ "$change" -le "$step" ] && [ "$change" -gt $((step - block)) ] \
-              || { echo "VST3: the change arrived at $change, not within the block that holds $step"; exit 1; } ;;
-esac
+[ "$change" -eq "$step" ] || { echo "$format: the change arrived at $change, not at the step $step"; exit 1; }

@@ -2,39 +2,18 @@
 
 #include <cmath>
 #include <iostream>
-#include <utility>
 
 namespace lumenfold::test
 {
-namespace
-{
-template <typename Chain, typename Function, size_t... Index>
-void forEachBand (Chain& chain, Function&& function, std::index_sequence<Index...>)
-{
-    (function (chain.template get<(int) Index>(), Index), ...);
-}
-
-template <typename Chain, typename Function>
-void forEachBand (Chain& chain, Function&& function)
-{
-    forEachBand (chain, std::forward<Function> (function), std::make_index_sequence<16>());
-}
-
-void processWholeBuffer (juce::dsp::ProcessorChain<juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>,
-                                                                                   juce::dsp::IIR::Coefficients<float>>>& filter,
-                         juce::AudioBuffer<float>& buffer)
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-} // namespace
-
 ReferenceEngine::ReferenceEngine (const EngineParameters& initialParameters)
     : parameters (initialParameters)
 {
     delaySamples = (int) ((float) delayTimeScale * value ("time") + 100.0f);
-    setMaximumDelay (delayLineLeft, delaySamples);
-    setMaximumDelay (delayLineRight, delaySamples);
+
+    // Room for reads as far back as the longest echo (its delay plus the two samples the echo
+    // timing is built on) and for the sample such a read interpolates towards; the framework
+    // version at hand keeps one cell fewer than the maximum delay it is given plus two.
+    delayLine.setMaximumDelayInSamples (delayTimeScale + 100 + 2 + 1);
 
     reverbParams.roomSize = value ("decay");
     reverbParams.damping = 1.0f;
@@ -43,13 +22,6 @@ ReferenceEngine::ReferenceEngine (const EngineParameters& initialParameters)
     reverbParams.width = 1.0f;
     reverbParams.freezeMode = 0.0f;
     reverb.setParameters (reverbParams);
-}
-
-void ReferenceEngine::setMaximumDelay (DelayLine& line, int maximumDelay)
-{
-    // The framework version at hand keeps one cell fewer than the maximum delay plus two that
-    // the echo timing is built on; asking for one more restores that buffer length.
-    line.setMaximumDelayInSamples (maximumDelay + 1);
 }
 
 void ReferenceEngine::generateLogFrequencies (float start, float end, int divisions, float* out)
@@ -68,88 +40,99 @@ void ReferenceEngine::generateLogFrequencies (float start, float end, int divisi
         out[i] = std::exp ((float) i * step + ls);
 }
 
-void ReferenceEngine::updateBandFilters()
+void ReferenceEngine::designFilters()
 {
-    if (processSpec.sampleRate <= 0)
+    if (sampleRate <= 0)
         return;
 
-    auto setBand = [this] (BandChain& chain, size_t band, float gain)
-    {
-        auto coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (sampleRate, bandFrequencies[band], bandQ, gain);
-
-        forEachBand (chain, [&] (FilterBand& filterBand, size_t index)
-        {
-            if (index == band)
-                *filterBand.state = *coefficients;
-        });
-    };
+    const auto t = tone.at (0);
+    generateLogFrequencies (t * 2000 + bandRangeStart, t * 4000 + bandRangeEnd, numBands, bandFrequencies);
 
     for (size_t b = 0; b < 16; ++b)
     {
-        float a = value ("amount");
+        float a = amount.at (0);
         float up = std::pow (bandGainBase, a);
         float down = std::pow (bandGainBase, a * -1.0f);
         float rightGain = b % 2 == 0 ? up : down;
         float leftGain = b % 2 == 0 ? down : up;
 
-        setBand (bandChainRight, b, rightGain);
-        setBand (bandChainLeft, b, leftGain);
+        bandsRight[b].coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (sampleRate, bandFrequencies[b], bandQ, rightGain);
+        bandsLeft[b].coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (sampleRate, bandFrequencies[b], bandQ, leftGain);
     }
+
+    auto bandPass = [this] (std::array<Filter, 2>& filter, float centre)
+    {
+        const auto coefficients = juce::dsp::IIR::Coefficients<float>::makeBandPass (sampleRate, centre, 3.0f);
+        filter[0].coefficients = coefficients;
+        filter[1].coefficients = coefficients;
+    };
+
+    bandPass (delayToneFilter, delayTone.at (0) * delayToneRange + delayToneMin);
+    bandPass (reverbToneFilter, reverbTone.at (0) * reverbToneRange + reverbToneMin);
+    bandPass (glitterToneFilter, glitterTone.at (0) * glitterToneRange + glitterToneMin);
 }
 
-void ReferenceEngine::prepareToPlay (double newSampleRate, int samplesPerBlock, int numChannels)
+void ReferenceEngine::prepareToPlay (double newSampleRate, int samplesPerBlock, int)
 {
     sampleRate = newSampleRate;
-    processSpec = { newSampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) numChannels };
+    const auto glideLength = std::max (1, (int) std::lround (glideSeconds * sampleRate));
 
-    const auto t = value ("tone");
-    generateLogFrequencies (t * 2000 + bandRangeStart, t * 4000 + bandRangeEnd, numBands, bandFrequencies);
-    updateBandFilters();
-    bandChainRight.prepare (processSpec);
-    bandChainLeft.prepare (processSpec);
+    for (auto* glide : { &amount, &tone, &glitterTone, &delayTone, &reverbTone,
+                         &glitterGain, &pullBack, &delayGain, &feedback, &delayDistance, &reverbGain })
+        glide->length = glideLength;
 
-    delayLineLeft.prepare (processSpec);
-    delayLineRight.prepare (processSpec);
+    setTargets (true);
 
-    *delayToneFilter.get<0>().state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (
-        sampleRate, value ("delayTone") * delayToneRange + delayToneMin, 3.0f);
-    delayToneFilter.prepare (processSpec);
+    for (auto* filters : { &bandsLeft, &bandsRight })
+        for (auto& filter : *filters)
+            filter.reset();
 
-    *reverbToneFilter.get<0>().state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (
-        sampleRate, value ("reverbTone") * reverbToneRange + reverbToneMin, 3.0f);
-    reverbToneFilter.prepare (processSpec);
+    for (auto* filters : { &delayToneFilter, &reverbToneFilter, &glitterToneFilter })
+        for (auto& filter : *filters)
+            filter.reset();
 
+    delayLine.prepare ({ newSampleRate, (juce::uint32) samplesPerBlock, 2 });
     reverb.setSampleRate (sampleRate);
-
-    *glitterToneFilter.get<0>().state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (
-        sampleRate, value ("glitterTone") * glitterToneRange + glitterToneMin, 3.0f);
-    glitterToneFilter.prepare (processSpec);
+    processedSincePreparation = false;
+    streamCounter = 0;
 }
 
-void ReferenceEngine::setParameters (const EngineParameters& newParameters)
+void ReferenceEngine::setParameters (const EngineParameters& newParameters, bool atOnce)
 {
     parameters = newParameters;
+    setTargets (atOnce || ! processedSincePreparation);
+}
 
-    float t = value ("tone");
-    float s = value ("time");
+void ReferenceEngine::setTargets (bool atOnce)
+{
+    amount.set (value ("amount"), atOnce);
+    tone.set (value ("tone"), atOnce);
+    glitterTone.set (value ("glitterTone"), atOnce);
+    delayTone.set (value ("delayTone"), atOnce);
+    reverbTone.set (value ("reverbTone"), atOnce);
 
-    generateLogFrequencies (t * 2000 + bandRangeStart, t * 4000 + bandRangeEnd, numBands, bandFrequencies);
-    updateBandFilters();
+    glitterGain.set ((float) ((double) value ("glitter") * 0.7), atOnce);
+    pullBack.set (1.0f - (float) ((double) value ("glitter") * 0.05), atOnce);
+    delayGain.set (value ("delayAmount") * 6.0f, atOnce);
+    feedback.set (value ("decay") * feedbackScale, atOnce);
+    reverbGain.set (value ("reverbAmount") * 2.0f, atOnce);
 
-    // Resizing the lines empties them, so they are resized only when the length changes.
-    if (const auto newDelaySamples = (int) ((float) delayTimeScale * s + 100.0f); newDelaySamples != delaySamples)
+    // Taken at once, a new length starts from empty lines and the sweep's counter runs on; a
+    // gliding one keeps the echoes, and the sweep keeps its place in its turn.
+    if (const auto newDelaySamples = (int) ((float) delayTimeScale * value ("time") + 100.0f); newDelaySamples != delaySamples)
     {
+        if (atOnce)
+            delayLine.reset();
+        else
+            modCounter = (int) ((juce::int64) (modCounter % delaySamples) * newDelaySamples / delaySamples);
+
         delaySamples = newDelaySamples;
-        setMaximumDelay (delayLineLeft, delaySamples);
-        setMaximumDelay (delayLineRight, delaySamples);
     }
 
-    *delayToneFilter.get<0>().state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (
-        sampleRate, value ("delayTone") * delayToneRange + delayToneMin, 3.0f);
-    *reverbToneFilter.get<0>().state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (
-        sampleRate, value ("reverbTone") * reverbToneRange + reverbToneMin, 3.0f);
-    *glitterToneFilter.get<0>().state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (
-        sampleRate, value ("glitterTone") * glitterToneRange + glitterToneMin, 3.0f);
+    delayDistance.set ((float) (delaySamples + 2), atOnce);
+
+    if (atOnce)
+        designFilters();
 
     reverbParams.roomSize = value ("decay");
     reverb.setParameters (reverbParams);
@@ -160,103 +143,87 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
     juce::ScopedNoDenormals noDenormals;
 
     const int n = buffer.getNumSamples();
-    const int channels = buffer.getNumChannels();
+    auto* L = buffer.getWritePointer (0);
+    auto* R = buffer.getWritePointer (1);
 
-    // Band stage
-    juce::AudioBuffer<float> leftCopy (channels, n), rightCopy (channels, n);
-    leftCopy.copyFrom (0, 0, buffer, 0, 0, n);
-    leftCopy.copyFrom (1, 0, buffer, 1, 0, n);
-    rightCopy.copyFrom (0, 0, buffer, 0, 0, n);
-    rightCopy.copyFrom (1, 0, buffer, 1, 0, n);
-    {
-        juce::dsp::AudioBlock<float> leftBlock (leftCopy), rightBlock (rightCopy);
-        bandChainLeft.process (juce::dsp::ProcessContextReplacing<float> (leftBlock));
-        bandChainRight.process (juce::dsp::ProcessContextReplacing<float> (rightBlock));
-    }
-    buffer.copyFrom (0, 0, leftCopy, 0, 0, n);
-    buffer.copyFrom (1, 0, rightCopy, 1, 0, n);
-
-    // Glitter stage
-    float g = value ("glitter");
-    juce::AudioBuffer<float> glitterBuffer (channels, n);
-    for (int c = 0; c < channels; ++c)
-        glitterBuffer.copyFrom (c, 0, buffer, c, 0, n);
-    processWholeBuffer (glitterToneFilter, glitterBuffer);
-
-    float e = (float) ((double) g * 0.05);
-    float ke = 1.0f - e;
-
-    for (int c = 0; c < channels; ++c)
-    {
-        auto* s = glitterBuffer.getWritePointer (c);
-
-        for (int j = 0; j < n; ++j)
-        {
-            if (c == 0)
-            {
-                float k = j % 5 == 1 ? ke : 1.0f;
-                s[j] = (float) std::tanh ((double) s[j] * (double) k * 20.0);
-            }
-            else
-            {
-                float k = j % 6 == 3 ? ke : 1.0f;
-                float t = (float) ((double) s[j] * (double) k);
-                float u = t * 15.0f * -5.0f;
-                float v = std::exp (u);
-                s[j] = (float) (2.0 / ((double) v + 1.0) - 1.0);
-            }
-        }
-    }
-
-    float g2 = value ("glitter");
-    glitterBuffer.applyGain ((float) ((double) g2 * 0.7));
-
-    // Delay stage
-    juce::AudioBuffer<float> delayBuffer (channels, n);
-    for (int c = 0; c < channels; ++c)
-        delayBuffer.copyFrom (c, 0, buffer, c, 0, n);
-    processWholeBuffer (delayToneFilter, delayBuffer);
-
-    float d = value ("decay");
-    float fb = d * feedbackScale;
-    auto* L = delayBuffer.getWritePointer (0);
-    auto* R = delayBuffer.getWritePointer (1);
+    if (n > 0)
+        processedSincePreparation = true;
 
     for (int j = 0; j < n; ++j)
     {
-        float y1 = delayLineLeft.popSample (0);
-        delayLineLeft.pushSample (0, y1 * fb + L[j]);
-        float y2 = delayLineRight.popSample (1);
-        delayLineRight.pushSample (1, y2 * fb + R[j]);
+        if (streamCounter % controlInterval == 0)
+            designFilters();
+
+        // Band stage
+        float left = L[j], right = R[j];
+
+        for (auto& band : bandsLeft)
+            left = band.processSample (left);
+
+        for (auto& band : bandsRight)
+            right = band.processSample (right);
+
+        // Glitter stage
+        float gl = glitterToneFilter[0].processSample (left);
+        float gr = glitterToneFilter[1].processSample (right);
+
+        float kl = streamCounter % 5 == 1 ? pullBack.at (0) : 1.0f;
+        gl = (float) std::tanh ((double) gl * (double) kl * 20.0);
+
+        float kr = streamCounter % 6 == 3 ? pullBack.at (0) : 1.0f;
+        float t = (float) ((double) gr * (double) kr);
+        float u = t * 15.0f * -5.0f;
+        float v = std::exp (u);
+        gr = (float) (2.0 / ((double) v + 1.0) - 1.0);
+
+        // Delay stage
+        float dl = delayToneFilter[0].processSample (left);
+        float dr = delayToneFilter[1].processSample (right);
+
+        float fb = feedback.at (0);
+        delayLine.setDelay (delayDistance.at (0));
+        float y1 = delayLine.popSample (0);
+        delayLine.pushSample (0, y1 * fb + dl);
+        float y2 = delayLine.popSample (1);
+        delayLine.pushSample (1, y2 * fb + dr);
 
         int P = delaySamples;
         int c = modCounter;
         int r = c % P;
         float a = (float) r / (float) P * 2.0f;
-        L[j] = (float) std::sin ((double) a * juce::MathConstants<double>::pi) * y1;
+        dl = (float) std::sin ((double) a * juce::MathConstants<double>::pi) * y1;
         float b = (float) r / (float) P * 2.0f * -0.5f;
-        R[j] = (float) std::sin ((double) b * juce::MathConstants<double>::pi) * y2;
+        dr = (float) std::sin ((double) b * juce::MathConstants<double>::pi) * y2;
         modCounter = c + 1 == P ? 0 : c + 1;
+
+        // Reverb stage
+        float rl = left, rr = right;
+        reverb.processStereo (&rl, &rr, 1);
+        rl = reverbToneFilter[0].processSample (rl);
+        rr = reverbToneFilter[1].processSample (rr);
+
+        // Mix, each part at its level as a buffer's gain scales it (a gain of zero clears it)
+        auto scaled = [] (float sample, float gain) { return gain == 0.0f ? 0.0f : sample * gain; };
+        const auto g = glitterGain.at (0), w = reverbGain.at (0), m = delayGain.at (0);
+        L[j] = left + scaled (gl, g) + scaled (rl, w) + scaled (dl, m);
+        R[j] = right + scaled (gr, g) + scaled (rr, w) + scaled (dr, m);
+
+        for (auto* glide : { &amount, &tone, &glitterTone, &delayTone, &reverbTone,
+                             &glitterGain, &pullBack, &delayGain, &feedback, &delayDistance, &reverbGain })
+            glide->position = std::min (glide->position + 1, glide->length);
+
+        // Like the framework's filters, every filter's state is snapped to zero now and then:
+        // here at fixed points of the stream.
+        if (++streamCounter % snapInterval == 0)
+        {
+            for (auto* filters : { &bandsLeft, &bandsRight })
+                for (auto& filter : *filters)
+                    filter.snapToZero();
+
+            for (auto* filters : { &delayToneFilter, &reverbToneFilter, &glitterToneFilter })
+                for (auto& filter : *filters)
+                    filter.snapToZero();
+        }
     }
-
-    float m = value ("delayAmount");
-    delayBuffer.applyGain (m * 6.0f);
-
-    // Reverb stage
-    juce::AudioBuffer<float> reverbBuffer (channels, n);
-    for (int c = 0; c < channels; ++c)
-        reverbBuffer.copyFrom (c, 0, buffer, c, 0, n);
-    reverb.processStereo (reverbBuffer.getWritePointer (0), reverbBuffer.getWritePointer (1), n);
-    processWholeBuffer (reverbToneFilter, reverbBuffer);
-    float w = value ("reverbAmount");
-    reverbBuffer.applyGain (w * 2.0f);
-
-    // Mix
-    buffer.addFrom (0, 0, glitterBuffer, 0, 0, n);
-    buffer.addFrom (1, 0, glitterBuffer, 1, 0, n);
-    buffer.addFrom (0, 0, reverbBuffer, 0, 0, n);
-    buffer.addFrom (1, 0, reverbBuffer, 1, 0, n);
-    buffer.addFrom (0, 0, delayBuffer, 0, 0, n);
-    buffer.addFrom (1, 0, delayBuffer, 1, 0, n);
 }
 } // namespace lumenfold::test

@@ -1,11 +1,12 @@
 #pragma once
 
 /*  A deliberately plain rendering of the effect: the framework's DSP objects used as they
-    come, fresh working buffers every block, every step in the order and the precision of the
-    signal chain as it was first designed (a counter that keeps rising, the delay line's own
-    interpolation, the framework's reverb), every parameter change reacted to at once and every
-    value looked up by its identifier. It shares no DSP code
-    with the plug-in and exists only to check the plug-in's engine against it.
+    come, fresh working buffers every block, every sample worked through one at a time in the
+    order and the precision of the signal chain as it was first designed (the delay line's own
+    interpolation, the framework's reverb), every value looked up by its identifier. A change
+    glides: levels sample by sample, filter designs at every point of the control grid, the
+    echo length as a sliding read. It shares no DSP code with the plug-in and exists only to
+    check the plug-in's engine against it.
 */
 
 #include "plugin/Parameters.h"
@@ -21,8 +22,9 @@ class ReferenceEngine
 public:
     explicit ReferenceEngine (const EngineParameters& initialParameters = {});
 
-    /** Takes new values and reacts to them at once, as to a change of any parameter. */
-    void setParameters (const EngineParameters& newParameters);
+    /** Takes new values: gliding to them, but at once before the first block after preparation
+        (or when asked to, as for a restored project). */
+    void setParameters (const EngineParameters& newParameters, bool atOnce = false);
 
     void prepareToPlay (double sampleRate, int samplesPerBlock, int numChannels);
     void processBlock (juce::AudioBuffer<float>& buffer);
@@ -30,22 +32,56 @@ public:
     int getDelaySamples() const noexcept { return delaySamples; }
     int getModCounter() const noexcept   { return modCounter; }
 
+    /** The glide's length and the control grid, in samples, and how often the filters' states
+        are snapped to zero. */
+    static constexpr double glideSeconds = 0.02;
+    static constexpr int controlInterval = 32, snapInterval = 512;
+
 private:
-    using FilterBand = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
-    using BandChain = juce::dsp::ProcessorChain<FilterBand, FilterBand, FilterBand, FilterBand,
-                                                FilterBand, FilterBand, FilterBand, FilterBand,
-                                                FilterBand, FilterBand, FilterBand, FilterBand,
-                                                FilterBand, FilterBand, FilterBand, FilterBand>;
-    using ToneFilter = juce::dsp::ProcessorChain<FilterBand>;
+    using Filter = juce::dsp::IIR::Filter<float>;
     using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    /** A straight line from one value to another over the glide's length. */
+    struct Glide
+    {
+        float from = 0.0f, to = 0.0f;
+        int position = 0, length = 1;
+
+        // The value offset samples on: the first sample of a glide has moved a step already.
+        float at (int offset) const
+        {
+            if (position + offset + 1 >= length)
+                return to;
+
+            return (float) ((double) from + ((double) to - (double) from) * (double) (position + offset + 1) / (double) length);
+        }
+
+        void set (float target, bool atOnce)
+        {
+            if (atOnce)
+            {
+                from = to = target;
+                position = length;
+            }
+            else if (target != to)
+            {
+                from = at (-1);
+                to = target;
+                position = 0;
+            }
+        }
+    };
 
     float value (const char* id) const { return parameters.*(findParameter (id)->setting); }
     void generateLogFrequencies (float start, float end, int divisions, float* out);
-    void updateBandFilters();
-    void setMaximumDelay (DelayLine& line, int maximumDelay);
+    void designFilters();
+    void setTargets (bool atOnce);
+    float processSample (int channel, float input, int j);
 
     EngineParameters parameters;
     double sampleRate = 0.0;
+    bool processedSincePreparation = false;
+    juce::int64 streamCounter = 0;
 
     int delaySamples = 0;
     int modCounter = 0;
@@ -53,17 +89,18 @@ private:
     int numBands = 16;
     float bandRangeStart = 200, bandRangeEnd = 8000, bandQ = 5, bandGainBase = 10;
     int delayTimeScale = 5000;
-    juce::dsp::ProcessSpec processSpec { 0.0, 0, 0 };
-    BandChain bandChainRight, bandChainLeft;
-    ToneFilter delayToneFilter;
+    std::array<Filter, 16> bandsLeft, bandsRight;   // the left channel's chain and the right's
+    std::array<Filter, 2> delayToneFilter, reverbToneFilter, glitterToneFilter;
     float delayToneMin = 400, delayToneRange = 10000;
-    DelayLine delayLineLeft, delayLineRight;
+    DelayLine delayLine;
     float feedbackScale = 0.9f;
-    ToneFilter reverbToneFilter;
     float reverbToneMin = 200, reverbToneRange = 8000;
     juce::Reverb reverb;
     juce::Reverb::Parameters reverbParams;
-    ToneFilter glitterToneFilter;
     float glitterToneMin = 80, glitterToneRange = 9000;
+
+    // What glides: the knobs the filters are designed from, and the levels.
+    Glide amount, tone, glitterTone, delayTone, reverbTone;
+    Glide glitterGain, pullBack, delayGain, feedback, delayDistance, reverbGain;
 };
 } // namespace lumenfold::test

@@ -23,9 +23,9 @@ inline EngineParameters withValues (Settings values, EngineParameters parameters
 }
 
 /** Changes settings while the engine runs, as a host's automation does. */
-inline void change (Engine& engine, Settings values)
+inline void change (Engine& engine, Settings values, lumenfold::Change how = lumenfold::Change::glide)
 {
-    engine.setParameters (withValues (values, engine.getParameters()));
+    engine.setParameters (withValues (values, engine.getParameters()), how);
 }
 
 /** Only the dry, banded signal: the three parallel stages silent. */
