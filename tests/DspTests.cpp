@@ -88,7 +88,8 @@ TEST (FeedbackDelayLine, ReadsExactlyAsTheFrameworksLinearDelayLineAtWholeAndSli
         const auto actual = i < 2000 ? line.read ((int) distance) : line.read (distance);
         line.push (actual * feedback + input);
 
-        ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0)
+        // A NaN's sign is whichever operand the processor propagates, which is the compiler's choice.
+        ASSERT_TRUE ((std::isnan (expected) && std::isnan (actual)) || std::memcmp (&expected, &actual, sizeof (float)) == 0)
             << "sample " << i << " at " << distance << ": " << expected << " vs " << actual;
     }
 }

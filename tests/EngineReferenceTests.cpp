@@ -136,19 +136,27 @@ TEST (ModulationCounter, KeepsItsPlaceInTheTurnWhenTheEchoLengthGlides)
 
     ASSERT_EQ (pair.reference.getModCounter(), 3000);
 
-    // The period drops from 5100 to 100 samples: the sweep goes on from the same point of its
-    // turn (3000 / 5100 of it), not from the counter's remainder (3000 % 100 = 0).
+    // The period drops from 5100 to 100 samples. The sweep keeps its period while the length
+    // glides and for a whole turn after, and takes the new one at the start of a turn; engine
+    // and model agree on every sample and phase on the way.
     pair.set ({ { "time", 0.0f } });
-    ASSERT_TRUE (pair.processAndCompare (noise (2, 1, 99)));
-    EXPECT_EQ (lumenfold::EngineProbe (pair.engine).sweepPhase(), 3000 * 100 / 5100 + 1);
+    bool tookTheNewPeriod = false;
 
-    for (int block = 0; block < 20; ++block)
+    for (int block = 0; block < 40; ++block)
     {
+        const auto before = lumenfold::EngineProbe (pair.engine).sweepPhase();
         ASSERT_TRUE (pair.processAndCompare (noise (2, 500, 100 + block))) << block;
         const lumenfold::EngineProbe probe (pair.engine);
-        EXPECT_LT (probe.sweepPhase(), probe.echoLength());
         EXPECT_EQ (probe.sweepPhase(), pair.reference.getModCounter());
+
+        if (! tookTheNewPeriod && probe.sweepPhase() < 100 && before >= 100)
+        {
+            tookTheNewPeriod = true;
+            EXPECT_LT (probe.sweepPhase(), probe.echoLength());
+        }
     }
+
+    EXPECT_TRUE (tookTheNewPeriod);
 }
 
 //==============================================================================

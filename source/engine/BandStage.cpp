@@ -10,6 +10,7 @@ void BandStage::prepare (double newSampleRate, const EngineParameters& parameter
     // Preparation follows the tone as every later change does: hosts restore a project's state
     // before they prepare, and the restored tone must sound from the first block.
     sampleRate = newSampleRate;
+    tonePlaced = -1.0f;
     amount.setLength (Glides::lengthAt (sampleRate));
     tone.setLength (Glides::lengthAt (sampleRate));
     setParameters (parameters, Change::jump);
@@ -27,27 +28,41 @@ void BandStage::setParameters (const EngineParameters& parameters, Change how) n
         settled = false;
 }
 
-void BandStage::followControlGrid() noexcept
+void BandStage::followControlGrid (int offset, bool placeCentres) noexcept
 {
     if (settled)
         return;
 
-    design (tone.valueAt (0), amount.valueAt (0));
-    settled = ! (amount.isGliding() || tone.isGliding());
+    design (tone.valueAt (offset), amount.valueAt (offset), placeCentres);
+    settled = ! (amount.isGlidingAt (offset) || tone.isGlidingAt (offset)) && tonePlaced == tone.getTarget();
 }
 
 void BandStage::finishGlides() noexcept
 {
     amount.finish();
     tone.finish();
-    design (tone.getTarget(), amount.getTarget());
+    design (tone.getTarget(), amount.getTarget(), true);
     settled = true;
 }
 
-void BandStage::design (float toneNow, float amountNow) noexcept
+void BandStage::design (float toneNow, float amountNow, bool placeCentres) noexcept
+{
+    // Between two placements of the centres, and while only the amount glides, the centres stay
+    // where they are, and so does every part of the designs but the gains.
+    if (placeCentres && toneNow != tonePlaced)
+        placeBands (toneNow);
+
+    updateCoefficients (amountNow);
+}
+
+void BandStage::placeBands (float toneNow) noexcept
 {
     generateLogFrequencies (toneNow * 2000.0f + rangeStart, toneNow * 4000.0f + rangeEnd, numBands, centres.data());
-    updateCoefficients (amountNow);
+
+    for (size_t band = 0; band < (size_t) numBands; ++band)
+        shapes[band] = PeakShape::at (sampleRate, centreBelowNyquist (centres[band], sampleRate), q);
+
+    tonePlaced = toneNow;
 }
 
 void BandStage::generateLogFrequencies (float start, float end, int divisions, float* out)
@@ -68,19 +83,16 @@ void BandStage::generateLogFrequencies (float start, float end, int divisions, f
 
 void BandStage::updateCoefficients (float amountNow) noexcept
 {
-    const auto up = std::pow (gainBase, amountNow);
-    const auto down = std::pow (gainBase, amountNow * -1.0f);
+    const auto up = PeakShape::rootOfGain (std::pow (gainBase, amountNow));
+    const auto down = PeakShape::rootOfGain (std::pow (gainBase, amountNow * -1.0f));
 
     for (size_t band = 0; band < (size_t) numBands; ++band)
     {
         const auto boostsOnTheRight = band % 2 == 0;
-        const auto centre = centreBelowNyquist (centres[band], sampleRate);
-
-        rightChain[band] = BiquadCoefficients::peak (sampleRate, centre, q, boostsOnTheRight ? up : down);
-        leftChain[band] = BiquadCoefficients::peak (sampleRate, centre, q, boostsOnTheRight ? down : up);
+        rightChain[band] = shapes[band].withRootOfGain (boostsOnTheRight ? up : down);
+        leftChain[band] = shapes[band].withRootOfGain (boostsOnTheRight ? down : up);
     }
 
-    cascade.setCoefficients (0, leftChain);
-    cascade.setCoefficients (1, rightChain);
+    cascade.setCoefficients (leftChain, rightChain);
 }
 } // namespace lumenfold

@@ -26,9 +26,10 @@ public:
     void setParameters (const EngineParameters& parameters, Change how) noexcept;
 
     /** While the amount or the tone glides, the centres and coefficients follow them here, at
-        every point of the control grid, until they stand at the new values. */
+        every point of the control grid (offset samples from where the glides stand), until
+        they stand at the new values. */
     bool needsControlGrid() const noexcept { return ! settled; }
-    void followControlGrid() noexcept;
+    void followControlGrid (int offset, bool placeCentres) noexcept;
     void advanceGlides (int numSamples) noexcept { amount.advance (numSamples); tone.advance (numSamples); }
     void finishGlides() noexcept;
 
@@ -48,7 +49,8 @@ public:
 private:
     friend class EngineProbe;   // the tests' one view inside
 
-    void design (float toneNow, float amountNow) noexcept;
+    void design (float toneNow, float amountNow, bool placeCentres) noexcept;
+    void placeBands (float toneNow) noexcept;
     void updateCoefficients (float amountNow) noexcept;
 
     static constexpr float rangeStart = 200.0f, rangeEnd = 8000.0f;
@@ -56,6 +58,8 @@ private:
 
     double sampleRate = 0.0;
     Centres centres { 350, 400, 450, 500, 550, 600, 700, 800, 900, 1000, 1200, 1400, 1600, 1800, 2000, 3000 };
+    std::array<PeakShape, (size_t) numBands> shapes {};
+    float tonePlaced = -1.0f;   // the tone the centres and shapes were worked out for
     Coefficients leftChain {}, rightChain {};
     StereoBandCascade cascade;
     SettingGlide amount, tone;

@@ -42,7 +42,8 @@ void EchoStage::setLength (int newDelaySamples) noexcept
 {
     // Taken at once, a new length empties both lines. The sweep keeps its phase: the counter
     // stays below the period by taking the remainder that the phase would be read from anyway.
-    delaySamples = newDelaySamples;
+    delaySamples = sweepPeriod = newDelaySamples;
+    lengthStoodStillThisTurn = true;
     lineLeft.clear();
     lineRight.clear();
     sweep.setPeriod (delaySamples);
@@ -51,11 +52,21 @@ void EchoStage::setLength (int newDelaySamples) noexcept
 
 void EchoStage::glideToLength (int newDelaySamples) noexcept
 {
-    // The sweep takes the new period at once, from the same point of its turn, so that its
-    // factors carry on where they were.
-    sweepPhase = (int) ((long long) sweepPhase * newDelaySamples / delaySamples);
     delaySamples = newDelaySamples;
-    sweep.setPeriod (delaySamples);
+    lengthStoodStillThisTurn = false;
+}
+
+void EchoStage::beginTurn (bool lengthStandsStill) noexcept
+{
+    // Every turn starts and ends with factors of zero, so a new period taken here continues the
+    // sweep without a step.
+    if (sweepPeriod != delaySamples && lengthStoodStillThisTurn)
+    {
+        sweepPeriod = delaySamples;
+        sweep.setPeriod (sweepPeriod);
+    }
+
+    lengthStoodStillThisTurn = lengthStandsStill;
 }
 
 void EchoStage::advanceGlides (int numSamples) noexcept
@@ -88,8 +99,16 @@ void EchoStage::clearState() noexcept
 
 void EchoStage::skipSilence (int numSamples) noexcept
 {
+    // Nothing glides here; a period still to be taken is taken at the turn it would be.
+    while (sweepPeriod != delaySamples && numSamples >= sweepPeriod - sweepPhase)
+    {
+        numSamples -= sweepPeriod - sweepPhase;
+        sweepPhase = 0;
+        beginTurn (true);
+    }
+
     if (numSamples > 0)
-        sweepPhase = (int) (((juce::int64) sweepPhase + numSamples) % delaySamples);
+        sweepPhase = (int) (((juce::int64) sweepPhase + numSamples) % sweepPeriod);
 }
 
 void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
@@ -137,7 +156,7 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
             right[i] = sweep.right (phase) * echoRight;
         }
 
-        sweepPhase = phase + 1 == delaySamples ? 0 : phase + 1;
+        sweepPhase = phaseAfter (phase, true);
         ++i;
     }
 }
@@ -163,14 +182,14 @@ void EchoStage::runLinesGliding (float* left, float* right, int numSamples) noex
             right[i] = sweep.right (phase) * echoRight;
         }
 
-        sweepPhase = phase + 1 == delaySamples ? 0 : phase + 1;
+        sweepPhase = phaseAfter (phase, distance.isOverAt (i + 1));
     }
 }
 
 #if LUMENFOLD_SSE
 bool EchoStage::runFour (float* left, float* right) noexcept
 {
-    if (sweepPhase + 4 > delaySamples || lineLeft.getPosition() != lineRight.getPosition())
+    if (sweepPhase + 4 > sweepPeriod || lineLeft.getPosition() != lineRight.getPosition())
         return false;
 
     const auto feedbackVector = _mm_set1_ps (feedback.getTarget());
@@ -188,7 +207,7 @@ bool EchoStage::runFour (float* left, float* right) noexcept
     _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), stepsLeft.read));
     _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), stepsRight.read));
 
-    sweepPhase = sweepPhase + 4 == delaySamples ? 0 : sweepPhase + 4;
+    sweepPhase = phaseAfter (sweepPhase + 3, true);
     return true;
 }
 #endif

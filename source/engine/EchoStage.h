@@ -36,7 +36,7 @@ public:
     void setParameters (const EngineParameters& parameters, Change how) noexcept;
 
     bool needsControlGrid() const noexcept { return part.needsControlGrid(); }
-    void followControlGrid() noexcept      { part.followControlGrid(); }
+    void followControlGrid (int offset) noexcept { part.followControlGrid (offset); }
     bool isGliding() const noexcept        { return part.isGliding() || feedback.isGliding() || distance.isGliding(); }
     void advanceGlides (int numSamples) noexcept;
     void finishGlides() noexcept;
@@ -67,6 +67,15 @@ private:
 
     void setLength (int newDelaySamples) noexcept;
     void glideToLength (int newDelaySamples) noexcept;
+    void beginTurn (bool lengthStandsStill) noexcept;
+    inline int phaseAfter (int phase, bool lengthStandsStillThen) noexcept
+    {
+        if (phase + 1 < sweepPeriod)
+            return phase + 1;
+
+        beginTurn (lengthStandsStillThen);
+        return 0;
+    }
     void runLinesGliding (float* left, float* right, int numSamples) noexcept;
     void letInaudibleEchoesGo (int numSamples) noexcept;
 
@@ -79,6 +88,11 @@ private:
     FeedbackDelayLine lineLeft, lineRight;
     DelayModulation sweep;
     int delaySamples = 0, sweepPhase = 0;
+    // The sweep's period: the delay length, taken at the start of a turn once a whole turn has
+    // gone by with the length standing still (so that while scatter moves, the sweep's factors
+    // are not worked out afresh at every step).
+    int sweepPeriod = 0;
+    bool lengthStoodStillThisTurn = true;
     int silentSamples = 0;   // since the input last held sound, or since the lines were last looked at
     SettingGlide feedback;
     SettingGlide distance;   // how far back the lines are read: the delay length plus two

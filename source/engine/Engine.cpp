@@ -154,10 +154,15 @@ bool Engine::render (float* left, float* right, int numSamples, bool inputIsSile
 
     // A block longer than the prepared size is worked through in sections of that size; every
     // stage carries its state across sections, so the result is the same as for one long block.
-    for (int offset = 0; offset < numSamples; offset += maximumBlockSize)
+    // Sections end at the stream's snapping points too.
+    for (int offset = 0; offset < numSamples;)
     {
-        const auto sectionLength = std::min (maximumBlockSize, numSamples - offset);
+        const auto sectionLength = std::min ({ maximumBlockSize, numSamples - offset, snapInterval - streamPhase });
         processSection (left + offset, right != nullptr ? right + offset : nullptr, sectionLength, inputIsSilent);
+        offset += sectionLength;
+
+        if (streamPhase == 0)
+            snapToZero();
     }
 
     // Only a silent block can have left the states at zero; they are looked at only then.
@@ -173,47 +178,54 @@ bool Engine::render (float* left, float* right, int numSamples, bool inputIsSile
 
 void Engine::processSection (float* left, float* right, int numSamples, bool inputIsSilent) noexcept
 {
-    // While a filter's setting glides, its design follows the gliding value at every point of
-    // the control grid; the stretches in between run with the design of the point before.
-    for (int offset = 0; offset < numSamples;)
-    {
-        const auto gridPhase = streamPhase % Glides::controlInterval;
+    const auto from = [] (float* samples, int offset) { return samples != nullptr ? samples + offset : nullptr; };
 
-        if (gridPhase == 0)
-            followControlGrid();
-
-        auto stretch = std::min (numSamples - offset, snapInterval - streamPhase);
-
-        if (needsControlGrid())
-            stretch = std::min (stretch, Glides::controlInterval - gridPhase);
-
-        processStretch (left + offset, right != nullptr ? right + offset : nullptr, stretch, inputIsSilent);
-        offset += stretch;
-
-        if (streamPhase == 0)
-            snapToZero();
-    }
-}
-
-void Engine::processStretch (float* left, float* right, int numSamples, bool inputIsSilent) noexcept
-{
     // The block becomes the banded signal: the dry part and every parallel stage's input.
-    bands.process (left, right, numSamples);
+    acrossTheControlGrid (numSamples, [this] { return bands.needsControlGrid(); },
+                          [this] (int offset) { bands.followControlGrid (offset, (streamPhase + offset) % Glides::centreInterval == 0); },
+                          [&] (int offset, int length) { bands.process (left + offset, from (right, offset), length); });
 
     auto& shinePart = shine.getPart();
     auto& echoPart = echo.getPart();
     shinePart.copyFrom (left, right, numSamples);
     echoPart.copyFrom (left, right, numSamples);
-    TonedPart::filterTogether (shinePart, echoPart, numSamples);
+
+    acrossTheControlGrid (numSamples, [&] { return shinePart.needsControlGrid() || echoPart.needsControlGrid(); },
+                          [&] (int offset) { shinePart.followControlGrid (offset); echoPart.followControlGrid (offset); },
+                          [&] (int offset, int length) { TonedPart::filterTogether (shinePart, echoPart, offset, length); });
 
     shine.shape (numSamples);
     echo.runLines (numSamples, inputIsSilent);
     shadow.process (left, right, numSamples, inputIsSilent);
 
+    acrossTheControlGrid (numSamples, [this] { return shadow.needsControlGrid(); },
+                          [this] (int offset) { shadow.followControlGrid (offset); },
+                          [this] (int offset, int length) { shadow.filter (offset, length); });
+
     shine.addTo (left, right, numSamples);
     shadow.addTo (left, right, numSamples);
     echo.addTo (left, right, numSamples);
     moveOn (numSamples);
+}
+
+template <typename NeedsGrid, typename FollowGrid, typename Run>
+void Engine::acrossTheControlGrid (int numSamples, NeedsGrid&& needsGrid, FollowGrid&& followGrid, Run&& run) noexcept
+{
+    // A filter whose setting glides follows the gliding value at every point of the control
+    // grid, and runs from one point to the next with the design of the point before; once its
+    // design stands at the new value, it runs the rest of the section in one go.
+    for (int offset = 0; offset < numSamples;)
+    {
+        const auto gridPhase = (streamPhase + offset) % Glides::controlInterval;
+
+        if (gridPhase == 0)
+            followGrid (offset);
+
+        const auto length = needsGrid() ? std::min (numSamples - offset, Glides::controlInterval - gridPhase)
+                                        : numSamples - offset;
+        run (offset, length);
+        offset += length;
+    }
 }
 
 void Engine::moveOn (int numSamples) noexcept
@@ -230,23 +242,11 @@ void Engine::moveStreamOn (int numSamples) noexcept
     streamPhase = (int) (((long long) streamPhase + numSamples) % snapInterval);
 }
 
-bool Engine::needsControlGrid() const noexcept
-{
-    return bands.needsControlGrid() || shine.needsControlGrid() || echo.needsControlGrid() || shadow.needsControlGrid();
-}
-
 bool Engine::isGliding() const noexcept
 {
     return bands.needsControlGrid() || shine.isGliding() || echo.isGliding() || shadow.isGliding();
 }
 
-void Engine::followControlGrid() noexcept
-{
-    bands.followControlGrid();
-    shine.followControlGrid();
-    echo.followControlGrid();
-    shadow.followControlGrid();
-}
 
 void Engine::processSilence (float* left, float* right, int numSamples) noexcept
 {

@@ -57,13 +57,13 @@ private:
     bool render (float* left, float* right, int numSamples, bool inputIsSilent) noexcept;
     void recoverFromOverflow (float* left, float* right, int numSamples) noexcept;
     void processSection (float* left, float* right, int numSamples, bool inputIsSilent) noexcept;
-    void processStretch (float* left, float* right, int numSamples, bool inputIsSilent) noexcept;
+
+    template <typename NeedsGrid, typename FollowGrid, typename Run>
+    void acrossTheControlGrid (int numSamples, NeedsGrid&& needsGrid, FollowGrid&& followGrid, Run&& run) noexcept;
     void processSilence (float* left, float* right, int numSamples) noexcept;
     void snapToZero() noexcept;
     bool stagesBeforeTheShadowAreAtRest() const noexcept;
-    bool needsControlGrid() const noexcept;
     bool isGliding() const noexcept;
-    void followControlGrid() noexcept;
     void moveOn (int numSamples) noexcept;
     void moveStreamOn (int numSamples) noexcept;
 
@@ -75,7 +75,7 @@ private:
     // The filters' states are snapped to zero, as the framework's filters snap theirs once per
     // block, at fixed points of the stream, so that the sound never depends on how the host
     // cuts its blocks. Where the stream stands between two such points:
-    static constexpr int snapInterval = 16 * Glides::controlInterval;
+    static constexpr int snapInterval = 4096;
     int streamPhase = 0;
 
     BandStage bands;

@@ -56,16 +56,17 @@ void ShadowStage::reset() noexcept
 void ShadowStage::process (const float* left, const float* right, int numSamples, bool inputIsSilent) noexcept
 {
     part.copyFrom (left, right, numSamples);
-    runReverbAndTone (numSamples, inputIsSilent);
+    runReverb (numSamples, inputIsSilent);
 }
 
 void ShadowStage::processSilence (bool stereo, int numSamples) noexcept
 {
     part.clear (stereo, numSamples);
-    runReverbAndTone (numSamples, true);
+    runReverb (numSamples, true);
+    part.filter (0, numSamples);
 }
 
-void ShadowStage::runReverbAndTone (int numSamples, bool inputIsSilent) noexcept
+void ShadowStage::runReverb (int numSamples, bool inputIsSilent) noexcept
 {
     auto* left = part.left();
     auto* right = part.right();
@@ -79,8 +80,6 @@ void ShadowStage::runReverbAndTone (int numSamples, bool inputIsSilent) noexcept
         followTheRing (numSamples);
     else
         heardSound();
-
-    part.filter (numSamples);
 }
 
 void ShadowStage::heardSound() noexcept

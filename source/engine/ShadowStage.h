@@ -20,16 +20,18 @@ public:
     void setParameters (const EngineParameters& parameters, Change how) noexcept;
 
     bool needsControlGrid() const noexcept { return part.needsControlGrid(); }
-    void followControlGrid() noexcept      { part.followControlGrid(); }
+    void followControlGrid (int offset) noexcept { part.followControlGrid (offset); }
     bool isGliding() const noexcept        { return part.isGliding(); }
     void advanceGlides (int numSamples) noexcept { part.advanceGlides (numSamples); }
     void finishGlides() noexcept           { part.finishGlides(); }
 
-    /** The stage's part of a section of the banded signal; right is null for a single channel.
-        inputIsSilent says that every sample of the section is zero. */
+    /** The reverb's part of a section of the banded signal, to be band-passed by filter();
+        right is null for a single channel. inputIsSilent says that every sample of the section
+        is zero. */
     void process (const float* left, const float* right, int numSamples, bool inputIsSilent) noexcept;
+    void filter (int offset, int numSamples) noexcept { part.filter (offset, numSamples); }
 
-    /** The stage's part when its input is silent. */
+    /** The stage's part, band-passed, when its input is silent. */
     void processSilence (bool stereo, int numSamples) noexcept;
 
     void addTo (float* left, float* right, int numSamples) noexcept { part.addTo (left, right, numSamples); }
@@ -57,7 +59,7 @@ public:
 private:
     friend class EngineProbe;   // the tests' one view inside
 
-    void runReverbAndTone (int numSamples, bool inputIsSilent) noexcept;
+    void runReverb (int numSamples, bool inputIsSilent) noexcept;
     void followTheRing (int numSamples) noexcept;
     void heardSound() noexcept;
 

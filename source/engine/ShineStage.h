@@ -26,7 +26,7 @@ public:
     void skip (int numSamples) noexcept;
 
     bool needsControlGrid() const noexcept { return part.needsControlGrid(); }
-    void followControlGrid() noexcept      { part.followControlGrid(); }
+    void followControlGrid (int offset) noexcept { part.followControlGrid (offset); }
     bool isGliding() const noexcept        { return part.isGliding() || pullBack.isGliding(); }
     void advanceGlides (int numSamples) noexcept;
     void finishGlides() noexcept;

@@ -53,13 +53,14 @@ public:
     bool needsControlGrid() const noexcept { return ! toneSettled; }
     bool isGliding() const noexcept        { return ! toneSettled || gain.isGliding(); }
 
-    void followControlGrid() noexcept
+    /** At a point of the control grid, offset samples from where the glides stand. */
+    void followControlGrid (int offset) noexcept
     {
         if (toneSettled)
             return;
 
-        designTone (tone.valueAt (0));
-        toneSettled = ! tone.isGliding();
+        designTone (tone.valueAt (offset));
+        toneSettled = ! tone.isGlidingAt (offset);
     }
 
     void advanceGlides (int numSamples) noexcept
@@ -99,14 +100,19 @@ public:
     float* left() noexcept  { return channels[0].data(); }
     float* right() noexcept { return stereo ? channels[1].data() : nullptr; }
 
-    void filter (int numSamples) noexcept { toneFilter.process (left(), right(), numSamples); }
+    /** Filters the part's samples from offset on. */
+    void filter (int offset, int numSamples) noexcept
+    {
+        toneFilter.process (left() + offset, right() != nullptr ? right() + offset : nullptr, numSamples);
+    }
 
     /** Filters two parts in one pass, so that each one's chain of dependent arithmetic overlaps
         the other's. */
-    static void filterTogether (TonedPart& first, TonedPart& second, int numSamples) noexcept
+    static void filterTogether (TonedPart& first, TonedPart& second, int offset, int numSamples) noexcept
     {
-        ToneFilter::processTogether (first.toneFilter, first.left(), first.right(),
-                                     second.toneFilter, second.left(), second.right(), numSamples);
+        const auto from = [offset] (float* samples) { return samples != nullptr ? samples + offset : nullptr; };
+        ToneFilter::processTogether (first.toneFilter, from (first.left()), from (first.right()),
+                                     second.toneFilter, from (second.left()), from (second.right()), numSamples);
     }
 
     /** Adds the section to the output at its gain, each sample scaled and rounded before it is
@@ -115,11 +121,7 @@ public:
     {
         if (gain.isGliding())
         {
-            scaleAndAddGliding (channels[0].data(), outLeft, numSamples);
-
-            if (stereo)
-                scaleAndAddGliding (channels[1].data(), outRight, numSamples);
-
+            scaleAndAddGliding (outLeft, stereo ? outRight : nullptr, numSamples);
             return;
         }
 
@@ -159,14 +161,29 @@ private:
         juce::FloatVectorOperations::add (out, samples, numSamples);
     }
 
-    void scaleAndAddGliding (const float* samples, float* out, int numSamples) const noexcept
+    void scaleAndAddGliding (float* outLeft, float* outRight, int numSamples) noexcept
     {
         // Each sample as the steady level would add it, were the level its own: a level of zero
-        // adds silence, whatever the sample.
-        for (int i = 0; i < numSamples; ++i)
+        // adds silence, whatever the sample. Once the glide is over, the steady level.
+        const auto onTheWay = std::min (numSamples, gain.samplesOnTheWay());
+        auto* left = channels[0].data();
+        auto* right = channels[1].data();
+
+        for (int i = 0; i < onTheWay; ++i)
         {
-            const auto level = gain.valueAt (i);
-            out[i] += level == 0.0f ? 0.0f : samples[i] * level;
+            const auto level = gain.valueOnTheWay (i);
+            outLeft[i] += level == 0.0f ? 0.0f : left[i] * level;
+
+            if (outRight != nullptr)
+                outRight[i] += level == 0.0f ? 0.0f : right[i] * level;
+        }
+
+        if (onTheWay < numSamples)
+        {
+            scaleAndAdd (left + onTheWay, outLeft + onTheWay, numSamples - onTheWay);
+
+            if (outRight != nullptr)
+                scaleAndAdd (right + onTheWay, outRight + onTheWay, numSamples - onTheWay);
         }
     }
 

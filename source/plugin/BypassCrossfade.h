@@ -11,14 +11,15 @@
 namespace lumenfold
 {
 /** The host's bypass, without a click: switching it either way crossfades between the effect
-    and the dry input over the engine's glide time. While the crossfade runs, the effect is
-    worked out on the block and the dry input kept beside it, in a buffer allocated once for
-    the prepared block size. */
+    and the dry input over the engine's glide time. The effect runs on while bypassed, on a copy
+    of the input that is then thrown away, so that it comes back with its echoes and filters as
+    they would be, not from silence. The copy lives in a buffer allocated once for the prepared
+    block size. */
 class BypassCrossfade
 {
 public:
-    /** Allocates the dry copy; never called on the audio thread. Whatever the bypass was, it
-        is taken at once by the first block. */
+    /** Allocates the copy; never called on the audio thread. Whatever the bypass was, it is
+        taken at once by the first block. */
     void prepare (double sampleRate, int maximumBlockSize, int numChannels)
     {
         dry.setSize (std::max (numChannels, 1), std::max (maximumBlockSize, 1), false, false, true);
@@ -26,47 +27,47 @@ public:
         firstBlock = true;
     }
 
-    /** Hands the channels to processEffect (channels, numSamples), bypassed or not, and leaves
-        the effect, the dry input, or a crossfade of the two in them. wentQuiet() is called once
-        the effect has faded out completely, so that its owner may let it rest. */
-    template <typename ProcessEffect, typename WentQuiet>
-    void process (float* const* channels, int numChannels, int numSamples, bool bypassed,
-                  ProcessEffect&& processEffect, WentQuiet&& wentQuiet) noexcept
+    /** Leaves the effect, the dry input or a crossfade of the two in the channels (one or two);
+        processEffect (channels, numSamples) runs the effect in place on the channels given. */
+    template <typename ProcessEffect>
+    void process (float* const* channels, int numChannels, int numSamples, bool bypassed, ProcessEffect&& processEffect) noexcept
     {
         const auto target = bypassed ? 0.0f : 1.0f;
         effect.change (target, std::exchange (firstBlock, false) ? Change::jump : Change::glide);
 
-        if (! effect.isGliding())
+        if (target > 0.0f && ! effect.isGliding())
         {
-            if (target > 0.0f)
-                processEffect (channels, numSamples);
-
+            processEffect (channels, numSamples);
             return;
         }
 
-        numChannels = std::min (numChannels, dry.getNumChannels());
+        numChannels = std::min ({ numChannels, dry.getNumChannels(), 2 });
 
         for (int offset = 0; offset < numSamples; offset += dry.getNumSamples())
         {
             const auto length = std::min (dry.getNumSamples(), numSamples - offset);
-            std::array<float*, 2> section {};
+            std::array<float*, 2> section {}, copy {};
 
-            for (int c = 0; c < std::min (numChannels, 2); ++c)
+            for (int c = 0; c < numChannels; ++c)
             {
                 section[(size_t) c] = channels[c] + offset;
+                copy[(size_t) c] = dry.getWritePointer (c);
                 dry.copyFrom (c, 0, section[(size_t) c], length);
+            }
+
+            if (! effect.isGliding())   // bypassed: the effect runs on the copy
+            {
+                processEffect (copy.data(), length);
+                continue;
             }
 
             processEffect (section.data(), length);
 
-            for (int c = 0; c < std::min (numChannels, 2); ++c)
-                mix (section[(size_t) c], dry.getReadPointer (c), length);
+            for (int c = 0; c < numChannels; ++c)
+                mix (section[(size_t) c], copy[(size_t) c], length);
 
             effect.advance (length);
         }
-
-        if (! effect.isGliding() && target == 0.0f)
-            wentQuiet();
     }
 
 private:

@@ -89,8 +89,7 @@ void OrvanelAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypa
 
     if (numChannels > 0)
         bypass.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, bypassed,
-                        [this, numChannels] (float* const* channels, int length) { processEffect (channels, numChannels, length); },
-                        [this] { engine.clearMemory(); });
+                        [this, numChannels] (float* const* channels, int length) { processEffect (channels, numChannels, length); });
 }
 
 void OrvanelAudioProcessor::processEffect (float* const* channels, int numChannels, int numSamples)

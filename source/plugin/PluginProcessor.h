@@ -42,7 +42,8 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    /** The host's bypass: the dry input, crossfaded to and from the effect. */
+    /** The host's bypass: the dry input, crossfaded to and from the effect, which runs on
+        beside it. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
 

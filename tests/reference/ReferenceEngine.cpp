@@ -8,7 +8,7 @@ namespace lumenfold::test
 ReferenceEngine::ReferenceEngine (const EngineParameters& initialParameters)
     : parameters (initialParameters)
 {
-    delaySamples = (int) ((float) delayTimeScale * value ("time") + 100.0f);
+    delaySamples = sweepPeriod = (int) ((float) delayTimeScale * value ("time") + 100.0f);
 
     // Room for reads as far back as the longest echo (its delay plus the two samples the echo
     // timing is built on) and for the sample such a read interpolates towards; the framework
@@ -40,13 +40,17 @@ void ReferenceEngine::generateLogFrequencies (float start, float end, int divisi
         out[i] = std::exp ((float) i * step + ls);
 }
 
-void ReferenceEngine::designFilters()
+void ReferenceEngine::designFilters (bool placeCentres)
 {
     if (sampleRate <= 0)
         return;
 
-    const auto t = tone.at (0);
-    generateLogFrequencies (t * 2000 + bandRangeStart, t * 4000 + bandRangeEnd, numBands, bandFrequencies);
+    // The band centres move with the tone at every other point of the grid.
+    if (placeCentres)
+    {
+        const auto t = tone.at (0);
+        generateLogFrequencies (t * 2000 + bandRangeStart, t * 4000 + bandRangeEnd, numBands, bandFrequencies);
+    }
 
     for (size_t b = 0; b < 16; ++b)
     {
@@ -118,21 +122,25 @@ void ReferenceEngine::setTargets (bool atOnce)
     reverbGain.set (value ("reverbAmount") * 2.0f, atOnce);
 
     // Taken at once, a new length starts from empty lines and the sweep's counter runs on; a
-    // gliding one keeps the echoes, and the sweep keeps its place in its turn.
+    // gliding one keeps the echoes, and the sweep keeps its period until a whole turn of it has
+    // gone by with the length standing still.
     if (const auto newDelaySamples = (int) ((float) delayTimeScale * value ("time") + 100.0f); newDelaySamples != delaySamples)
     {
         if (atOnce)
+        {
             delayLine.reset();
-        else
-            modCounter = (int) ((juce::int64) (modCounter % delaySamples) * newDelaySamples / delaySamples);
+            sweepPeriod = newDelaySamples;
+            modCounter %= newDelaySamples;
+        }
 
+        lengthStoodStill = atOnce;
         delaySamples = newDelaySamples;
     }
 
     delayDistance.set ((float) (delaySamples + 2), atOnce);
 
     if (atOnce)
-        designFilters();
+        designFilters (true);
 
     reverbParams.roomSize = value ("decay");
     reverb.setParameters (reverbParams);
@@ -152,7 +160,7 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
     for (int j = 0; j < n; ++j)
     {
         if (streamCounter % controlInterval == 0)
-            designFilters();
+            designFilters (streamCounter % centreInterval == 0);
 
         // Band stage
         float left = L[j], right = R[j];
@@ -187,7 +195,7 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
         float y2 = delayLine.popSample (1);
         delayLine.pushSample (1, y2 * fb + dr);
 
-        int P = delaySamples;
+        int P = sweepPeriod;
         int c = modCounter;
         int r = c % P;
         float a = (float) r / (float) P * 2.0f;
@@ -195,6 +203,16 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
         float b = (float) r / (float) P * 2.0f * -0.5f;
         dr = (float) std::sin ((double) b * juce::MathConstants<double>::pi) * y2;
         modCounter = c + 1 == P ? 0 : c + 1;
+
+        // A new turn: it takes the new length as its period if the length stood still all
+        // through the turn before.
+        if (modCounter == 0)
+        {
+            if (sweepPeriod != delaySamples && lengthStoodStill)
+                sweepPeriod = delaySamples;
+
+            lengthStoodStill = delayDistance.position + 2 >= delayDistance.length;
+        }
 
         // Reverb stage
         float rl = left, rr = right;

@@ -34,8 +34,8 @@ public:
 
     /** The glide's length and the control grid, in samples, and how often the filters' states
         are snapped to zero. */
-    static constexpr double glideSeconds = 0.02;
-    static constexpr int controlInterval = 32, snapInterval = 512;
+    static constexpr double glideSeconds = 0.05;
+    static constexpr int controlInterval = 16, centreInterval = 32, snapInterval = 4096;
 
 private:
     using Filter = juce::dsp::IIR::Filter<float>;
@@ -53,7 +53,7 @@ private:
             if (position + offset + 1 >= length)
                 return to;
 
-            return (float) ((double) from + ((double) to - (double) from) * (double) (position + offset + 1) / (double) length);
+            return (float) ((double) from + ((double) to - (double) from) / (double) length * (double) (position + offset + 1));
         }
 
         void set (float target, bool atOnce)
@@ -74,7 +74,7 @@ private:
 
     float value (const char* id) const { return parameters.*(findParameter (id)->setting); }
     void generateLogFrequencies (float start, float end, int divisions, float* out);
-    void designFilters();
+    void designFilters (bool placeCentres);
     void setTargets (bool atOnce);
     float processSample (int channel, float input, int j);
 
@@ -84,6 +84,8 @@ private:
     juce::int64 streamCounter = 0;
 
     int delaySamples = 0;
+    int sweepPeriod = 0;   // the delay length, taken at the start of a turn that follows a still one
+    bool lengthStoodStill = true;
     int modCounter = 0;
     float bandFrequencies[16] { 350, 400, 450, 500, 550, 600, 700, 800, 900, 1000, 1200, 1400, 1600, 1800, 2000, 3000 };
     int numBands = 16;

@@ -5,13 +5,21 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace Steinberg;
 
 namespace lumenfold::test
 {
-std::string builtVst3Binary() { return LUMENFOLD_VST3_BINARY; }
+std::string builtVst3Binary()
+{
+    // Another build's module may be measured in its place (figures before and after a change).
+    if (const auto* other = std::getenv ("LUMENFOLD_VST3_BINARY_TO_MEASURE"); other != nullptr && *other != 0)
+        return other;
+
+    return LUMENFOLD_VST3_BINARY;
+}
 
 std::string classIdToString (const TUID id)
 {

@@ -14,6 +14,7 @@
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,15 +57,37 @@ private:
     bool entered = false;
 };
 
-/** A block's parameter changes as a host hands them over: one point each, at sample 0. Made
-    before the block, so that processing it allocates nothing on the host's side. */
+/** One point of a parameter's automation: its value from a sample of the block on. */
+struct ParameterPoint
+{
+    Steinberg::Vst::ParamID id;
+    Steinberg::int32 offset;
+    double value;
+};
+
+/** A block's parameter changes as a host hands them over: one point each at sample 0, or the
+    points given, in a queue per parameter in the order of their offsets. Made before the block,
+    so that processing it allocates nothing on the host's side. */
 class ParameterChanges final : public Steinberg::Vst::IParameterChanges
 {
 public:
     explicit ParameterChanges (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes)
     {
         for (const auto& [id, value] : changes)
-            queues.push_back ({ id, value });
+            queues.push_back ({ id, { { 0, value } } });
+    }
+
+    explicit ParameterChanges (const std::vector<ParameterPoint>& points)
+    {
+        for (const auto& point : points)
+        {
+            auto queue = std::find_if (queues.begin(), queues.end(), [&] (const Queue& q) { return q.id == point.id; });
+
+            if (queue == queues.end())
+                queues.push_back ({ point.id, {} }), queue = queues.end() - 1;
+
+            queue->points.push_back ({ point.offset, point.value });
+        }
     }
 
     Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
@@ -92,19 +115,20 @@ private:
     /** One parameter's changes within the block. */
     struct Queue final : public Steinberg::Vst::IParamValueQueue
     {
-        Queue (Steinberg::Vst::ParamID idToUse, double valueToUse) : id (idToUse), value (valueToUse) {}
+        Queue (Steinberg::Vst::ParamID idToUse, std::vector<std::pair<Steinberg::int32, double>> pointsToUse)
+            : id (idToUse), points (std::move (pointsToUse)) {}
 
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) points.size(); }
 
         Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
                                                 Steinberg::Vst::ParamValue& valueOut) override
         {
-            if (index != 0)
+            if (index < 0 || index >= (Steinberg::int32) points.size())
                 return Steinberg::kInvalidArgument;
 
-            sampleOffset = 0;
-            valueOut = value;
+            sampleOffset = points[(size_t) index].first;
+            valueOut = points[(size_t) index].second;
             return Steinberg::kResultOk;
         }
 
@@ -123,7 +147,7 @@ private:
         Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
         Steinberg::Vst::ParamID id;
-        double value;
+        std::vector<std::pair<Steinberg::int32, double>> points;
     };
 
     std::vector<Queue> queues;

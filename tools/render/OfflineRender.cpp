@@ -4,7 +4,8 @@ namespace lumenfold::render
 {
 juce::AudioBuffer<float> renderThrough (juce::AudioProcessor& plugin, const juce::AudioBuffer<float>& input,
                                         int blockSize, int tailSamples,
-                                        const std::function<void (double)>& progress)
+                                        const std::function<void (double)>& progress,
+                                        const std::function<void (int)>& beforeBlock)
 {
     const auto channels = input.getNumChannels();
     const auto latency = juce::jmax (0, plugin.getLatencySamples());
@@ -27,6 +28,9 @@ juce::AudioBuffer<float> renderThrough (juce::AudioProcessor& plugin, const juce
 
         for (int c = 0; c < channels && fromInput > 0; ++c)
             block.copyFrom (c, 0, input, c, position, fromInput);
+
+        if (beforeBlock)
+            beforeBlock (position);
 
         plugin.processBlock (block, midi);
         midi.clear();

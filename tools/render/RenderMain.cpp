@@ -98,6 +98,16 @@ juce::String configurePlugin (Job& job)
         parameter->setValueNotifyingHost (setting.value);
     }
 
+    for (const auto& move : job.options.moves)
+    {
+        auto* parameter = plugin.findParameter (move.key);
+
+        if (parameter == nullptr)
+            return "unknown parameter '" + move.key + "' (--list shows them)";
+
+        parameter->setValueNotifyingHost (move.from);
+    }
+
     if (job.options.bypass && ! plugin.setBypass (true))
         return "the plug-in has no bypass switch";
 
@@ -128,8 +138,19 @@ juce::String renderAudio (Job& job)
 
     const auto started = std::chrono::steady_clock::now();
     ProgressBar progress (! options.quiet);
+    // Moving parameters take a new value at every block, in a straight line over the input.
+    const auto inputLength = std::max (1, job.audio.samples.getNumSamples());
+    const auto moveParameters = [&] (int position)
+    {
+        const auto along = std::min (1.0f, (float) position / (float) inputLength);
+
+        for (const auto& move : options.moves)
+            if (auto* parameter = plugin.findParameter (move.key))
+                parameter->setValueNotifyingHost (move.from + (move.to - move.from) * along);
+    };
+
     const auto rendered = renderThrough (plugin.instance(), job.audio.samples, options.blockSize, tailSamples,
-                                         [&] (double fraction) { progress.update (fraction); });
+                                         [&] (double fraction) { progress.update (fraction); }, moveParameters);
     progress.finish();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 

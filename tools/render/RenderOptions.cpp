@@ -92,6 +92,24 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
             else
                 options.settings.push_back ({ key, (float) *number });
         }
+        else if (argument == "--move")
+        {
+            if (! value (text))
+                break;
+
+            const auto key = text.upToLastOccurrenceOf ("=", false, false).trim().unquoted();
+            const auto range = text.fromLastOccurrenceOf ("=", false, false);
+            const auto from = parseNumber (range.upToFirstOccurrenceOf (":", false, false));
+            const auto to = parseNumber (range.fromFirstOccurrenceOf (":", false, false));
+            const auto inRange = [] (const std::optional<double>& number) { return number.has_value() && *number >= 0.0 && *number <= 1.0; };
+
+            if (! text.containsChar ('=') || ! range.containsChar (':') || key.isEmpty())
+                result.error = "--move takes PARAMETER=FROM:TO, not '" + text + "'";
+            else if (! inRange (from) || ! inRange (to))
+                result.error = "the values for '" + key + "' must be numbers from 0 to 1, not '" + range + "'";
+            else
+                options.moves.push_back ({ key, (float) *from, (float) *to });
+        }
         else if (argument == "--preset")
         {
             if (value (text) && text.trim().isEmpty())
@@ -201,6 +219,8 @@ and writes the result. Without INPUT.wav it renders a built-in demo phrase (48 k
                         then @INSTALLED@)
   --set PARAM=VALUE     set a parameter, by identifier (e.g. time) or display name (e.g.
                         "shine"), to a value from 0 to 1; may be given many times
+  --move PARAM=FROM:TO  move a parameter, named as for --set, in a straight line from one value
+                        to the other over the input's length, a new value at every block
   --bypass              switch the host bypass on: the plug-in passes the audio through
   --load-state FILE     load the plug-in's state from a .vstpreset file (before any --set)
   --preset NAME         load a preset by its name (before any --set), from this build's

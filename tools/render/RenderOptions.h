@@ -14,6 +14,14 @@ struct ParameterSetting
     float value = 0.0f;
 };
 
+/** One --move: a parameter, named as for --set, moving in a straight line from one value to
+    another over the input's length. */
+struct ParameterMove
+{
+    juce::String key;
+    float from = 0.0f, to = 0.0f;
+};
+
 enum class SampleFormat { int24, float32 };
 
 /** Everything the command line asks for, checked for form (not yet against files or the plug-in). */
@@ -25,6 +33,7 @@ struct RenderOptions
     juce::File loadState, saveState, screenshot;
     juce::String preset;        // empty: none
     std::vector<ParameterSetting> settings;
+    std::vector<ParameterMove> moves;
     SampleFormat format = SampleFormat::int24;
     int blockSize = 512;
     std::optional<double> tailSeconds;  // empty: what the plug-in reports

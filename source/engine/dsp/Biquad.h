@@ -37,6 +37,30 @@ struct BiquadCoefficients
     }
 };
 
+/** What a peak filter's design takes from its centre and Q, worked out step for step as the
+    framework's design works it out, so that the designs for many gains at one centre cost a
+    few operations each and come out the same to the bit. */
+struct PeakShape
+{
+    float alpha = 0.0f, c2 = 0.0f;
+
+    static PeakShape at (double sampleRate, float frequency, float q) noexcept
+    {
+        const auto omega = (2 * juce::MathConstants<float>::pi * std::max (frequency, 2.0f)) / static_cast<float> (sampleRate);
+        return { std::sin (omega) / (q * 2), -2 * std::cos (omega) };
+    }
+
+    /** The design for a gain factor, given as its square root (as the framework takes it). */
+    BiquadCoefficients withRootOfGain (float rootOfGain) const noexcept
+    {
+        const auto alphaTimesA = alpha * rootOfGain;
+        const auto alphaOverA = alpha / rootOfGain;
+        return BiquadCoefficients::fromRaw ({ 1 + alphaTimesA, c2, 1 - alphaTimesA, 1 + alphaOverA, c2, 1 - alphaOverA });
+    }
+
+    static float rootOfGain (float gainFactor) noexcept { return std::max (0.0f, std::sqrt (gainFactor)); }
+};
+
 /** At very low sample rates a centre could reach half the sample rate, where the filter designs
     turn unstable. Every centre stays below it at 44.1 kHz and above. */
 inline float centreBelowNyquist (float frequency, double sampleRate) noexcept
@@ -62,6 +86,27 @@ struct BiquadLanes
         b2[lane] = c.b2;
         a1[lane] = c.a1;
         a2[lane] = c.a2;
+    }
+
+    /** Every lane's coefficients at once. */
+    void setCoefficients (const std::array<BiquadCoefficients, numLanes>& lanes) noexcept
+    {
+        alignas (Vector::SIMDRegisterSize) float values[5][numLanes];
+
+        for (size_t lane = 0; lane < numLanes; ++lane)
+        {
+            values[0][lane] = lanes[lane].b0;
+            values[1][lane] = lanes[lane].b1;
+            values[2][lane] = lanes[lane].b2;
+            values[3][lane] = lanes[lane].a1;
+            values[4][lane] = lanes[lane].a2;
+        }
+
+        b0 = Vector::fromRawArray (values[0]);
+        b1 = Vector::fromRawArray (values[1]);
+        b2 = Vector::fromRawArray (values[2]);
+        a1 = Vector::fromRawArray (values[3]);
+        a2 = Vector::fromRawArray (values[4]);
     }
 
     BiquadCoefficients getCoefficients (size_t lane) const noexcept
@@ -123,10 +168,12 @@ public:
     static constexpr size_t numSections = 16;
     using Coefficients = std::array<BiquadCoefficients, numSections>;
 
-    void setCoefficients (int channel, const Coefficients& newCoefficients) noexcept
+    void setCoefficients (const Coefficients& left, const Coefficients& right) noexcept
     {
-        for (size_t section = 0; section < numSections; ++section)
-            pairs[section % half].setCoefficients (laneOf (channel, section), newCoefficients[section]);
+        static_assert (BiquadLanes::numLanes == 4, "four float lanes");
+
+        for (size_t section = 0; section < half; ++section)
+            pairs[section].setCoefficients ({ left[section], right[section], left[section + half], right[section + half] });
     }
 
     BiquadCoefficients getCoefficients (int channel, size_t section) const noexcept

@@ -18,7 +18,8 @@ namespace lumenfold
     returns the sample written d samples ago, interpolated towards the one written before it:
     value1 + fraction * (value2 - value1). A whole distance keeps that sum, with a fraction of
     zero, as the framework's line does: it decides the sign of zeros and turns infinities into
-    NaNs just as that line would. */
+    NaNs just as that line would. Every sample is written twice, a buffer's length apart, so
+    that a read never wraps round. */
 class FeedbackDelayLine
 {
 public:
@@ -26,17 +27,18 @@ public:
     void allocate (int longestDistance)
     {
         // One cell for the sample a read interpolates towards, one for the write after it.
-        storage.assign ((size_t) std::max (longestDistance, 1) + 2, 0.0f);
+        length = std::max (longestDistance, 1) + 2;
+        storage.assign (2 * (size_t) length, 0.0f);
         clear();
     }
 
     /** The longest distance a read may take. */
-    int getCapacity() const noexcept { return (int) storage.size() - 2; }
+    int getCapacity() const noexcept { return length - 2; }
 
     /** Nothing but zeros in the line: the position no longer matters, as every cell is alike. */
-    bool isAtRest() const noexcept { return allZeroBits (storage.data(), storage.size()); }
-    bool isFinite() const noexcept { return allFinite (storage.data(), storage.size()); }
-    bool isEveryValueWithin (float magnitude) const noexcept { return allWithin (storage.data(), storage.size(), magnitude); }
+    bool isAtRest() const noexcept { return allZeroBits (storage.data(), (size_t) length); }
+    bool isFinite() const noexcept { return allFinite (storage.data(), (size_t) length); }
+    bool isEveryValueWithin (float magnitude) const noexcept { return allWithin (storage.data(), (size_t) length, magnitude); }
 
     void clear() noexcept
     {
@@ -47,22 +49,22 @@ public:
     /** The sample written distance samples ago (1 .. capacity). */
     inline float read (int distance) const noexcept
     {
-        const auto first = wrapped (position + distance);
-        return interpolate (storage[(size_t) first], storage[(size_t) next (first)], 0.0f);
+        const auto* cell = storage.data() + position + distance;
+        return interpolate (cell[0], cell[1], 0.0f);
     }
 
     /** Between the samples written distance and distance + 1 samples ago (1 .. capacity). */
     inline float read (float distance) const noexcept
     {
-        const auto whole = (int) std::floor (distance);
-        const auto first = wrapped (position + whole);
-        return interpolate (storage[(size_t) first], storage[(size_t) next (first)], distance - (float) whole);
+        const auto whole = (int) distance;   // the floor: distances are positive
+        const auto* cell = storage.data() + position + whole;
+        return interpolate (cell[0], cell[1], distance - (float) whole);
     }
 
     inline void push (float sample) noexcept
     {
-        storage[(size_t) position] = sample;
-        position = position == 0 ? size() - 1 : position - 1;
+        storage[(size_t) position] = storage[(size_t) (position + length)] = sample;
+        position = position == 0 ? length - 1 : position - 1;
     }
 
    #if LUMENFOLD_SSE
@@ -75,12 +77,12 @@ public:
     };
 
     /** Works out the next four steps without taking them; false when they cannot be taken as
-        one, for they would wrap round the buffer. */
+        one, for their writes would wrap round the buffer. */
     inline bool planFour (int distance, __m128 input, __m128 feedback, FourSteps& steps) const noexcept
     {
         const auto first = position + distance;   // sample i reads cell first - i and writes position - i
 
-        if (position < 4 || first < 3 || first + 1 >= size())
+        if (position < 4)
             return false;
 
         const auto older = _mm_loadu_ps (storage.data() + first - 2);
@@ -95,7 +97,9 @@ public:
     /** Takes four steps planned by planFour. */
     inline void takeFour (const FourSteps& steps) noexcept
     {
-        _mm_storeu_ps (storage.data() + position - 3, _mm_shuffle_ps (steps.written, steps.written, _MM_SHUFFLE (0, 1, 2, 3)));
+        const auto written = _mm_shuffle_ps (steps.written, steps.written, _MM_SHUFFLE (0, 1, 2, 3));
+        _mm_storeu_ps (storage.data() + position - 3, written);
+        _mm_storeu_ps (storage.data() + position - 3 + length, written);
         position -= 4;
     }
    #endif
@@ -108,11 +112,7 @@ private:
         return value1 + fraction * (value2 - value1);
     }
 
-    int size() const noexcept { return (int) storage.size(); }
-    inline int wrapped (int index) const noexcept { return index >= size() ? index - size() : index; }
-    inline int next (int index) const noexcept { return index + 1 < size() ? index + 1 : 0; }
-
-    std::vector<float> storage { 0.0f, 0.0f, 0.0f };
-    int position = 0;
+    std::vector<float> storage = std::vector<float> (6, 0.0f);
+    int length = 3, position = 0;   // the buffer's length, written twice over in storage
 };
 } // namespace lumenfold

@@ -8,11 +8,19 @@ namespace lumenfold
 /** How the engine gets from one setting to the next: a moved knob glides along a straight line
     for glideSeconds, whatever the sample rate and the block size; what is worked out from a
     setting (filter designs, band centres) follows the gliding value at every controlInterval-th
-    sample of the stream, counted from preparation. Levels follow it at every sample. */
+    sample of the stream, counted from preparation. Levels follow it at every sample.
+
+    The glide is long enough, and the grid fine enough, that a knob a host moves in steps at
+    the start of every block (of 512 samples, or even 4096) makes no steps of its own: the
+    sharpest bend of the sound while a knob moves stays close to that of the still sound. */
 struct Glides
 {
-    static constexpr double glideSeconds = 0.02;
-    static constexpr int controlInterval = 32;
+    static constexpr double glideSeconds = 0.05;
+    static constexpr int controlInterval = 16;
+
+    /** The band centres, far costlier to work out than a filter's gain, follow the tone at every
+        other point of the grid. */
+    static constexpr int centreInterval = 2 * controlInterval;
 
     static int lengthAt (double sampleRate) noexcept { return std::max (1, (int) std::lround (glideSeconds * sampleRate)); }
 };
@@ -43,6 +51,7 @@ public:
 
         start = valueAt (-1);
         target = newTarget;
+        step = ((double) target - (double) start) / (double) length;
         position = 0;
     }
 
@@ -63,23 +72,31 @@ public:
     void finish() noexcept { jumpTo (target); }
 
     bool isGliding() const noexcept { return position < length; }
+    bool isGlidingAt (int offset) const noexcept { return position + offset < length; }
+
+    /** Whether the setting stands at its new value offset samples from now. */
+    bool isOverAt (int offset) const noexcept { return position + offset + 1 >= length; }
     float getTarget() const noexcept { return target; }
+
+    /** How many samples from now on are still on the way (before the glide's last one). */
+    int samplesOnTheWay() const noexcept { return std::max (0, length - position - 1); }
+
+    /** The value offset samples from now, which lies on the way. */
+    float valueOnTheWay (int offset) const noexcept { return (float) ((double) start + step * (double) (position + offset + 1)); }
 
     /** The value offset samples from now (-1: the sample before). */
     float valueAt (int offset) const noexcept
     {
         const auto at = position + offset + 1;
 
-        if (at >= length)
-            return target;
-
-        return (float) ((double) start + ((double) target - (double) start) * (double) at / (double) length);
+        return at >= length ? target : valueOnTheWay (offset);
     }
 
     void advance (int numSamples) noexcept { position = (int) std::min ((long long) position + numSamples, (long long) length); }
 
 private:
     float start = 0.0f, target = 0.0f;
+    double step = 0.0;   // per sample
     int length = 1, position = 1;
 };
 } // namespace lumenfold
