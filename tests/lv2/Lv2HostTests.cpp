@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -257,9 +258,7 @@ TEST (Lv2Host, StartsWhateverWayTheHostTellsItsLongestBlockAndCutsLongerOnes)
         if (! host.isValid())
             return out;
 
-        // Every stage but the shine, whose pattern follows the block boundaries by design.
         turnEveryStageOn (host);
-        host.parameter (Lv2TestHost::indexOf ("glitter")) = 0.0f;
         std::mt19937 random (3);
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
@@ -295,6 +294,57 @@ TEST (Lv2Host, StartsWhateverWayTheHostTellsItsLongestBlockAndCutsLongerOnes)
         ASSERT_EQ (heard.size(), told.size()) << name << ": the plug-in did not start";
         EXPECT_TRUE (heard == told) << name << ": does not sound as with a 4-byte maximum";
     }
+}
+
+TEST (Lv2Host, StillKnobsSoundTheSameInAnyBlocks)
+{
+    // The same noise with every stage on, in blocks of many lengths: the same to the bit.
+    constexpr int length = 48000, longest = 4096;
+
+    auto render = [] (const std::vector<int>& blockLengths)
+    {
+        Lv2TestHost host (LUMENFOLD_LV2_BUNDLE, longest, 48000.0);
+        std::vector<float> out;
+
+        if (! host.isValid())
+            return out;
+
+        turnEveryStageOn (host);
+        std::mt19937 random (8);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        std::vector<float> input (2 * (size_t) length);
+        std::generate (input.begin(), input.end(), [&] { return noise (random); });
+        out.resize (input.size());
+
+        for (int start = 0, block = 0; start < length; ++block)
+        {
+            const auto n = std::min (blockLengths[std::min ((size_t) block, blockLengths.size() - 1)], length - start);
+
+            for (int c = 0; c < 2; ++c)
+                std::copy_n (input.begin() + c * length + start, n, host.input (c));
+
+            host.run (n);
+
+            for (int c = 0; c < 2; ++c)
+                std::copy_n (host.output (c), n, out.begin() + c * length + start);
+
+            start += n;
+        }
+
+        return out;
+    };
+
+    std::mt19937 random (12);
+    std::uniform_int_distribution<int> anyLength (1, 1500);
+    std::vector<int> randomLengths (200);
+    std::generate (randomLengths.begin(), randomLengths.end(), [&] { return anyLength (random); });
+
+    const auto in512 = render ({ 512 });
+    ASSERT_FALSE (in512.empty());
+
+    for (const auto& [name, lengths] : { std::pair<const char*, std::vector<int>> { "1", { 1 } }, { "7", { 7 } }, { "500", { 500 } },
+                                         { "4096", { 4096 } }, { "random 1 to 1500", randomLengths } })
+        EXPECT_TRUE (render (lengths) == in512) << "blocks of " << name;
 }
 
 TEST (Lv2Host, DeactivatingAndActivatingEmptiesEchoesAndReverb)

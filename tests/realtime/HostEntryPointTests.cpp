@@ -56,7 +56,9 @@ TEST (Realtime, Vst3ProcessNeverAllocatesOrWrites)
     Vst3Instance instance (*factory, &host);
     ASSERT_TRUE (instance.startProcessing (48000.0, prepared));
 
-    // Automation of every parameter, now and then a value that is not a number or out of range.
+    // Automation of every parameter, now and then a value that is not a number or out of range;
+    // every other block's points fall inside it (the block is cut at them), the host's bypass
+    // among them, so that the crossfade runs too.
     const char* ids[] { "amount", "tone", "glitter", "glitterTone", "time", "delayAmount", "delayTone", "reverbAmount", "reverbTone", "decay" };
     std::vector<std::unique_ptr<ParameterChanges>> automation;
     std::mt19937 random (9);
@@ -64,8 +66,14 @@ TEST (Realtime, Vst3ProcessNeverAllocatesOrWrites)
     for (int i = 0; i < 60; ++i)
     {
         const auto value = i % 10 == 9 ? std::numeric_limits<double>::quiet_NaN() : i % 10 == 8 ? 7.0 : (double) (random() % 101) / 100.0;
-        automation.push_back (std::make_unique<ParameterChanges> (
-            std::vector<std::pair<Vst::ParamID, double>> { { hashedParameterId (ids[i % 10]), value } }));
+        const auto id = hashedParameterId (ids[i % 10]);
+
+        if (i % 2 == 0)
+            automation.push_back (std::make_unique<ParameterChanges> (std::vector<std::pair<Vst::ParamID, double>> { { id, value } }));
+        else
+            automation.push_back (std::make_unique<ParameterChanges> (std::vector<ParameterPoint> {
+                { id, 0, value }, { id, (int32) (random() % prepared), 0.5 }, { id, (int32) (random() % prepared) + prepared, 0.25 },
+                { 0x62797073, (int32) (random() % prepared), (double) (i / 2 % 2) } }));
     }
 
     auto input = noise (3 * prepared), output = noise (3 * prepared);

@@ -109,8 +109,14 @@ TEST (Realtime, ProcessBlockNeverAllocatesLocksOrWrites)
             juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), numChannels, 0, size);
             juce::MidiBuffer midi;
 
+            // The host's bypass goes on and off now and then, crossfading each time.
             ScopedRealtimeCounter counter;
-            processor.processBlock (view, midi);
+
+            if ((block / 40) % 2 == 1)
+                processor.processBlockBypassed (view, midi);
+            else
+                processor.processBlock (view, midi);
+
             ASSERT_EQ (counter.allocations() + counter.locks() + counter.writes(), 0)
                 << numChannels << " channels, block " << block << " of " << size << " samples";
         }
