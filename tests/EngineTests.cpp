@@ -184,7 +184,7 @@ TEST (SignalChain, SilentStagesLeaveExactlyTheBandedSignal)
     // The banded signal, from the framework's own filters at the engine's band centres.
     for (int channel = 0; channel < 2; ++channel)
     {
-        const auto& chain = EngineProbe (engine).bandCoefficients (channel);
+        const auto chain = EngineProbe (engine).bandCoefficients (channel);
         std::vector<juce::dsp::IIR::Filter<float>> filters;
 
         for (size_t band = 0; band < 16; ++band)

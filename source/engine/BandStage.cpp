@@ -86,13 +86,7 @@ void BandStage::updateCoefficients (float amountNow) noexcept
     const auto up = PeakShape::rootOfGain (std::pow (gainBase, amountNow));
     const auto down = PeakShape::rootOfGain (std::pow (gainBase, amountNow * -1.0f));
 
-    for (size_t band = 0; band < (size_t) numBands; ++band)
-    {
-        const auto boostsOnTheRight = band % 2 == 0;
-        rightChain[band] = shapes[band].withRootOfGain (boostsOnTheRight ? up : down);
-        leftChain[band] = shapes[band].withRootOfGain (boostsOnTheRight ? down : up);
-    }
-
-    cascade.setCoefficients (leftChain, rightChain);
+    // The bands of even index boost on the right and cut on the left, the others the other way round.
+    cascade.setPeakDesigns (shapes, { down, up }, { up, down });
 }
 } // namespace lumenfold

@@ -16,6 +16,17 @@ class BandStage
 public:
     static constexpr int numBands = (int) StereoBandCascade::numSections;
     using Coefficients = StereoBandCascade::Coefficients;
+
+    /** The designs the cascade runs with, channel 0 (left) or 1. */
+    Coefficients getCoefficients (int channel) const noexcept
+    {
+        Coefficients designs;
+
+        for (size_t band = 0; band < (size_t) numBands; ++band)
+            designs[band] = cascade.getCoefficients (channel, band);
+
+        return designs;
+    }
     using Centres = std::array<float, (size_t) numBands>;
 
     /** Centres shifted by the tone and coefficients for the amount, as every change makes them,
@@ -60,7 +71,6 @@ private:
     Centres centres { 350, 400, 450, 500, 550, 600, 700, 800, 900, 1000, 1200, 1400, 1600, 1800, 2000, 3000 };
     std::array<PeakShape, (size_t) numBands> shapes {};
     float tonePlaced = -1.0f;   // the tone the centres and shapes were worked out for
-    Coefficients leftChain {}, rightChain {};
     StereoBandCascade cascade;
     SettingGlide amount, tone;
     bool settled = true;

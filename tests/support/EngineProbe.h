@@ -15,10 +15,7 @@ public:
 
     const BandStage::Centres& bandCentres() const noexcept { return engine.bands.centres; }
 
-    const BandStage::Coefficients& bandCoefficients (int channel) const noexcept
-    {
-        return channel == 0 ? engine.bands.leftChain : engine.bands.rightChain;
-    }
+    BandStage::Coefficients bandCoefficients (int channel) const noexcept { return engine.bands.getCoefficients (channel); }
 
     BiquadCoefficients shineTone() const noexcept  { return engine.shine.part.getToneCoefficients(); }
     BiquadCoefficients echoTone() const noexcept   { return engine.echo.part.getToneCoefficients(); }

@@ -88,18 +88,37 @@ struct BiquadLanes
         a2[lane] = c.a2;
     }
 
-    /** Every lane's coefficients at once. */
-    void setCoefficients (const std::array<BiquadCoefficients, numLanes>& lanes) noexcept
+    /** Every lane a peak design, as PeakShape::withRootOfGain makes it, the same operations
+        lane by lane: each lane's shape (alpha and c2) and the square root of its gain. */
+    void setPeakDesigns (const float* alpha, const float* c2, const float* rootOfGain) noexcept
     {
+       #if LUMENFOLD_SSE
+        static_assert (numLanes == 4, "four float lanes");
+        const auto one = _mm_set1_ps (1.0f);
+        const auto alphas = _mm_loadu_ps (alpha), c2s = _mm_loadu_ps (c2), roots = _mm_loadu_ps (rootOfGain);
+        const auto alphaTimesA = _mm_mul_ps (alphas, roots);
+        const auto alphaOverA = _mm_div_ps (alphas, roots);
+        const auto a0 = _mm_add_ps (one, alphaOverA);
+        const auto a0Inv = _mm_and_ps (_mm_div_ps (one, a0), _mm_cmpneq_ps (a0, _mm_setzero_ps()));
+        b0 = Vector::fromNative (_mm_mul_ps (_mm_add_ps (one, alphaTimesA), a0Inv));
+        b1 = Vector::fromNative (_mm_mul_ps (c2s, a0Inv));
+        b2 = Vector::fromNative (_mm_mul_ps (_mm_sub_ps (one, alphaTimesA), a0Inv));
+        a1 = b1;
+        a2 = Vector::fromNative (_mm_mul_ps (_mm_sub_ps (one, alphaOverA), a0Inv));
+       #else
         alignas (Vector::SIMDRegisterSize) float values[5][numLanes];
 
         for (size_t lane = 0; lane < numLanes; ++lane)
         {
-            values[0][lane] = lanes[lane].b0;
-            values[1][lane] = lanes[lane].b1;
-            values[2][lane] = lanes[lane].b2;
-            values[3][lane] = lanes[lane].a1;
-            values[4][lane] = lanes[lane].a2;
+            const auto alphaTimesA = alpha[lane] * rootOfGain[lane];
+            const auto alphaOverA = alpha[lane] / rootOfGain[lane];
+            const auto a0 = 1 + alphaOverA;
+            const auto a0Inv = a0 != 0.0f ? 1.0f / a0 : 0.0f;
+            values[0][lane] = (1 + alphaTimesA) * a0Inv;
+            values[1][lane] = c2[lane] * a0Inv;
+            values[2][lane] = (1 - alphaTimesA) * a0Inv;
+            values[3][lane] = c2[lane] * a0Inv;
+            values[4][lane] = (1 - alphaOverA) * a0Inv;
         }
 
         b0 = Vector::fromRawArray (values[0]);
@@ -107,6 +126,7 @@ struct BiquadLanes
         b2 = Vector::fromRawArray (values[2]);
         a1 = Vector::fromRawArray (values[3]);
         a2 = Vector::fromRawArray (values[4]);
+       #endif
     }
 
     BiquadCoefficients getCoefficients (size_t lane) const noexcept
@@ -168,12 +188,23 @@ public:
     static constexpr size_t numSections = 16;
     using Coefficients = std::array<BiquadCoefficients, numSections>;
 
-    void setCoefficients (const Coefficients& left, const Coefficients& right) noexcept
+    /** Peak designs for every section of both channels: each section's shape, and the square
+        roots of the gains of the sections whose index is even and odd, per channel. */
+    void setPeakDesigns (const std::array<PeakShape, numSections>& shapes,
+                         const std::array<float, 2>& rootsOfEvenGains, const std::array<float, 2>& rootsOfOddGains) noexcept
     {
-        static_assert (BiquadLanes::numLanes == 4, "four float lanes");
+        static_assert (BiquadLanes::numLanes == 4 && half % 2 == 0, "four float lanes; a section and the one half a cascade on alike");
 
         for (size_t section = 0; section < half; ++section)
-            pairs[section].setCoefficients ({ left[section], right[section], left[section + half], right[section + half] });
+        {
+            const auto& first = shapes[section];
+            const auto& second = shapes[section + half];
+            const auto& roots = section % 2 == 0 ? rootsOfEvenGains : rootsOfOddGains;
+            const float alpha[] { first.alpha, first.alpha, second.alpha, second.alpha };
+            const float c2[] { first.c2, first.c2, second.c2, second.c2 };
+            const float root[] { roots[0], roots[1], roots[0], roots[1] };
+            pairs[section].setPeakDesigns (alpha, c2, root);
+        }
     }
 
     BiquadCoefficients getCoefficients (int channel, size_t section) const noexcept
