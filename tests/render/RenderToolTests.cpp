@@ -142,6 +142,34 @@ TEST_F (RenderTool, FirstEchoArrives102SamplesAfterTheImpulse)
     }
 }
 
+TEST_F (RenderTool, AMovedKnobStartsAtItsFirstValueAndMovesOnBlockByBlock)
+{
+    // The shimmer moved from 0 to 1 over the input: the first block is the render with the
+    // shimmer at 0, and the echoes grow from there.
+    writeWav (file ("noise.wav"), noise (2, 24000, 5, 0.3f), 48000.0, 32);
+    const juce::StringArray common { "noise.wav", "--format", "float32", "--tail", "0", "--set", "time=0" };
+    auto still = common, moving = common;
+    still.addArray ({ "--set", "shimmer=0" });
+    moving.addArray ({ "--move", "shimmer=0:1" });
+
+    const auto without = render (still, "still.wav");
+    const auto moved = render (moving, "moving.wav");
+    ASSERT_EQ (moved.samples.getNumSamples(), 24000);
+
+    auto energyOfTheDifference = [&] (int from, int to)
+    {
+        double sum = 0.0;
+
+        for (int n = from; n < to; ++n)
+            sum += std::pow (moved.samples.getSample (0, n) - without.samples.getSample (0, n), 2.0);
+
+        return sum;
+    };
+
+    EXPECT_EQ (energyOfTheDifference (0, 512), 0.0);
+    EXPECT_GT (energyOfTheDifference (20000, 24000), 100.0 * energyOfTheDifference (512, 4512));
+}
+
 TEST_F (RenderTool, DefaultSettingsKeepTheLevelAndAddATail)
 {
     constexpr int length = 96000;
@@ -275,6 +303,9 @@ TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
         { { "in.wav", "-o", "out.wav", "--set", "shine=1.5" },         "from 0 to 1" },
         { { "in.wav", "-o", "out.wav", "--set", "shine=-0.1" },        "from 0 to 1" },
         { { "in.wav", "-o", "out.wav", "--set", "shine=loud" },        "from 0 to 1" },
+        { { "in.wav", "-o", "out.wav", "--move", "loudness=0:1" },     "unknown parameter 'loudness'" },
+        { { "in.wav", "-o", "out.wav", "--move", "shine=0.5" },        "--move takes PARAMETER=FROM:TO" },
+        { { "in.wav", "-o", "out.wav", "--move", "shine=0:1.5" },      "from 0 to 1" },
         { { "in.wav", "-o", "out.wav", "--plugin", "nowhere.vst3" },   "no plug-in at" },
         { { "in.wav", "-o", "in.wav" },                                "refusing to overwrite the input" },
         { { "in.wav", "-o", "link.wav" },                              "refusing to overwrite the input" },
