@@ -67,6 +67,10 @@ OrvanelAudioProcessorEditor::OrvanelAudioProcessorEditor (OrvanelAudioProcessor&
         control.caption.setAccessible (false);
         control.knob.setTitle (caption);
         control.knob.setExplicitFocusOrder ((int) row + 1);
+
+        // A knob follows its parameter on the message thread, whichever thread moved it; that
+        // is when changes made on other threads are told to the change listeners.
+        control.knob.onValueChange = [this] { processorRef.deliverPendingChangeMessage(); };
         control.caption.addMouseListener (this, false);
     }
 

@@ -17,6 +17,12 @@ OrvanelAudioProcessor::OrvanelAudioProcessor (juce::AudioProcessorValueTreeState
 {
     for (const auto& parameter : lumenfold::parameterTable)
         valueTreeState.addParameterListener (parameter.id, this);
+
+    // The value tree state copies the parameters into its tree on a timer of its own, ten times
+    // a second and twice a second at rest, in every instance, for ever. Its tree is read only
+    // through copyState(), which copies them first, so the timer only wakes the machine; it is
+    // stopped here (the timer is a private base of the value tree state, reached by the cast).
+    ((juce::Timer&) valueTreeState).stopTimer();
 }
 
 OrvanelAudioProcessor::~OrvanelAudioProcessor()

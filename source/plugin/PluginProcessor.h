@@ -95,9 +95,14 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Records that the engine must follow the parameters and notifies the change listeners
-        (from the message thread, whichever thread the change came from). The engine itself is
-        updated on the audio thread, at the start of the next block. */
+        (from the message thread, whichever thread the change came from: a change from another
+        thread goes out with deliverPendingChangeMessage()). The engine itself is updated on the
+        audio thread, at the start of the next block. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** On the message thread: the change message for parameter changes made on other threads
+        since the last call, if any. The editor calls it as its knobs follow the parameters. */
+    void deliverPendingChangeMessage() { changeMessages.deliverPending(); }
 
 private:
     explicit OrvanelAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);

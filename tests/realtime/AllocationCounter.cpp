@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 
@@ -29,6 +30,7 @@ namespace
 {
 thread_local int countersOnThisThread = 0;   // counters nest
 thread_local int allocationsOnThisThread = 0, locksOnThisThread = 0, writesOnThisThread = 0;
+std::atomic<int> writesAnywhere { 0 };   // by every thread, counted or not
 
 inline void noteAllocation()
 {
@@ -102,12 +104,14 @@ int pthread_mutex_trylock (pthread_mutex_t* mutex)
 
 ssize_t write (int file, const void* data, size_t size)
 {
+    writesAnywhere.fetch_add (1, std::memory_order_relaxed);
     noteWrite();
     return __write (file, data, size);
 }
 
 ssize_t send (int socket, const void* data, size_t size, int flags)
 {
+    writesAnywhere.fetch_add (1, std::memory_order_relaxed);
     noteWrite();
     return __send (socket, data, size, flags);
 }
@@ -129,4 +133,6 @@ ScopedRealtimeCounter::~ScopedRealtimeCounter()
 int ScopedRealtimeCounter::allocations() const { return allocationsOnThisThread - startAllocations; }
 int ScopedRealtimeCounter::locks() const { return locksOnThisThread - startLocks; }
 int ScopedRealtimeCounter::writes() const { return writesOnThisThread - startWrites; }
+
+int writesByAnyThread() { return writesAnywhere.load (std::memory_order_relaxed); }
 } // namespace lumenfold::test

@@ -20,4 +20,8 @@ public:
 private:
     int startAllocations, startLocks, startWrites;
 };
+
+/** Writes to files or sockets by every thread of the process so far: among them every message
+    posted to the message thread, whoever posts it (a timer's thread, the audio thread). */
+int writesByAnyThread();
 } // namespace lumenfold::test

@@ -1,10 +1,12 @@
 #include "AllocationCounter.h"
+#include "EditorParts.h"
 #include "ProcessorHelpers.h"
 #include "plugin/Parameters.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -48,6 +50,20 @@ void deliverMessages()
     while (juce::Time::getMillisecondCounter() < until)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (5);
+}
+
+/** Runs the message loop for a while; how many writes (every posted message among them) any
+    thread of the process made meanwhile. */
+int writesWhileTheMessageLoopRuns (int milliseconds)
+{
+    const auto before = writesByAnyThread();
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < until)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+
+    return writesByAnyThread() - before;
 }
 
 TEST (Realtime, TheCounterSeesAllocationsLocksAndMessagePosts)
@@ -218,10 +234,61 @@ TEST (Realtime, AutomationOnTheAudioThreadWithAListenerNeitherLocksAllocatesNorP
     std::printf ("editor closed, per parameter change: %.1f framework locks, no allocation, no post\n",
                  counts.framework.locks / (double) (blocks * 10));
 
-    // The change still reaches the listener, on the message thread.
+    // Nothing runs on its own to look for the change: with no editor open, a second of the
+    // message loop brings no message from any thread (no timer posts one), and the listener
+    // hears of the change, once for all of them, when the message thread next passes by.
+    EXPECT_EQ (writesWhileTheMessageLoopRuns (1000), 0) << "a message was posted with no editor open";
+    EXPECT_EQ (listener.received, 0);
+    processor.deliverPendingChangeMessage();
     deliverMessages();
-    EXPECT_GE (listener.received, 1);
+    EXPECT_EQ (listener.received, 1);
     processor.removeChangeListener (&listener);
+}
+
+TEST (Realtime, AStillEditorWakesNothingAndFollowsEveryChange)
+{
+    ObservedProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    ChangeCounter listener;
+    processor.addChangeListener (&listener);
+    deliverMessages();
+
+    // Open and still: not a message from any thread in a second.
+    EXPECT_EQ (writesWhileTheMessageLoopRuns (1000), 0) << "a message was posted while nothing changed";
+
+    auto knobsShowTheParameters = [&]
+    {
+        for (const auto& parameter : lumenfold::parameterTable)
+        {
+            auto* knob = findKnob (*editor, parameter.name);
+            auto* hosted = processor.valueTreeState.getParameter (parameter.id);
+
+            if (knob == nullptr || std::abs (knob->getValue() - hosted->convertFrom0to1 (hosted->getValue())) > 1.0e-6)
+                return false;
+        }
+
+        return true;
+    };
+
+    // Automation on the audio thread reaches every knob, and the listener.
+    automateOnAnAudioThread (processor, 7);
+    deliverMessages();
+    EXPECT_TRUE (knobsShowTheParameters());
+    EXPECT_GE (listener.received, 1);
+
+    // And so does a value set on the message thread while audio is stopped.
+    processor.releaseResources();
+    listener.received = 0;
+    lumenfold::test::setParameter (processor, "time", 0.37f);
+    deliverMessages();
+    EXPECT_TRUE (knobsShowTheParameters());
+    EXPECT_GE (listener.received, 1);
+
+    processor.removeChangeListener (&listener);
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
 }
 
 TEST (Realtime, WithTheEditorOpenOnlyTheKnobAttachmentsPost)
