@@ -2,6 +2,8 @@
 # shared code, the tools and the tests all link. Everything that links it sees the same module
 # configuration, so no module is compiled twice with different settings.
 
+include("${CMAKE_CURRENT_LIST_DIR}/modules/PatchedModules.cmake")
+
 add_library(lumenfold_juce STATIC)
 
 target_link_libraries(lumenfold_juce

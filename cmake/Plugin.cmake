@@ -63,6 +63,17 @@ set_target_properties(lumenfold_resources PROPERTIES POSITION_INDEPENDENT_CODE T
 
 target_include_directories(lumenfold PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
 
+# The plug-in's framework client is compiled from the build's patched copy of its module
+# (cmake/modules/), whose files include each other by the module's name as well: every part of
+# the plug-in finds the framework's modules in the copies first.
+foreach(_target IN ITEMS lumenfold ${LUMENFOLD_FORMATS})
+    if(_target STREQUAL "lumenfold")
+        target_include_directories(lumenfold SYSTEM BEFORE PRIVATE "${LUMENFOLD_PATCHED_MODULES}")
+    else()
+        target_include_directories(lumenfold_${_target} SYSTEM BEFORE PRIVATE "${LUMENFOLD_PATCHED_MODULES}")
+    endif()
+endforeach()
+
 target_compile_definitions(lumenfold
     PUBLIC
         # Class IDs follow the fixed pattern, not one derived from a VST2 plug-in.
@@ -76,9 +87,9 @@ target_link_libraries(lumenfold PRIVATE lumenfold_juce PUBLIC lumenfold_engine l
 # The framework's wrapper defines GetPluginFactory itself. Its translation unit is compiled with
 # that entry point renamed, and the module exports our factory instead, which delegates the
 # audio component and edit controller to the framework's factory and adds what it lacks.
-get_target_property(_lumenfold_client_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+# (The client is compiled from the build's patched copy of its module, cmake/modules/.)
 set_source_files_properties(
-    "${_lumenfold_client_path}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+    "${LUMENFOLD_PATCHED_MODULES}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
     TARGET_DIRECTORY lumenfold_VST3
     PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=lumenfoldFrameworkPluginFactory")
 

@@ -286,9 +286,12 @@ TEST (Realtime, AStillEditorWakesNothingAndFollowsEveryChange)
     EXPECT_TRUE (knobsShowTheParameters());
     EXPECT_GE (listener.received, 1);
 
+    // Closed again, the instance is as quiet as before it opened.
     processor.removeChangeListener (&listener);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
+    deliverMessages();
+    EXPECT_EQ (writesWhileTheMessageLoopRuns (500), 0) << "a message was posted after the editor closed";
 }
 
 TEST (Realtime, WithTheEditorOpenOnlyTheKnobAttachmentsPost)
