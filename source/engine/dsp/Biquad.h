@@ -50,14 +50,7 @@ struct PeakShape
         return { std::sin (omega) / (q * 2), -2 * std::cos (omega) };
     }
 
-    /** The design for a gain factor, given as its square root (as the framework takes it). */
-    BiquadCoefficients withRootOfGain (float rootOfGain) const noexcept
-    {
-        const auto alphaTimesA = alpha * rootOfGain;
-        const auto alphaOverA = alpha / rootOfGain;
-        return BiquadCoefficients::fromRaw ({ 1 + alphaTimesA, c2, 1 - alphaTimesA, 1 + alphaOverA, c2, 1 - alphaOverA });
-    }
-
+    /** The square root of a gain factor, as the framework's design takes it. */
     static float rootOfGain (float gainFactor) noexcept { return std::max (0.0f, std::sqrt (gainFactor)); }
 };
 
@@ -88,8 +81,9 @@ struct BiquadLanes
         a2[lane] = c.a2;
     }
 
-    /** Every lane a peak design, as PeakShape::withRootOfGain makes it, the same operations
-        lane by lane: each lane's shape (alpha and c2) and the square root of its gain. */
+    /** Every lane a peak design, worked out as the framework's design finishes it (and
+        normalised as BiquadCoefficients::fromRaw normalises), the same operations lane by lane:
+        each lane's shape (alpha and c2) and the square root of its gain. */
     void setPeakDesigns (const float* alpha, const float* c2, const float* rootOfGain) noexcept
     {
        #if LUMENFOLD_SSE
