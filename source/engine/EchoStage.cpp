@@ -142,21 +142,7 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
         }
        #endif
 
-        const auto echoLeft = lineLeft.read (length);
-        lineLeft.push (echoLeft * steadyFeedback + left[i]);
-
-        const auto phase = sweepPhase;
-        sweep.prepare (phase);
-        left[i] = sweep.left (phase) * echoLeft;
-
-        if (right != nullptr)
-        {
-            const auto echoRight = lineRight.read (length);
-            lineRight.push (echoRight * steadyFeedback + right[i]);
-            right[i] = sweep.right (phase) * echoRight;
-        }
-
-        sweepPhase = phaseAfter (phase, true);
+        runOne (left[i], right != nullptr ? right + i : nullptr, length, steadyFeedback, true);
         ++i;
     }
 }
@@ -164,26 +150,28 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
 void EchoStage::runLinesGliding (float* left, float* right, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
+        runOne (left[i], right != nullptr ? right + i : nullptr, distance.valueAt (i), feedback.valueAt (i),
+                distance.isOverAt (i + 1));
+}
+
+template <typename Distance>
+inline void EchoStage::runOne (float& left, float* right, Distance readAt, float feedbackNow, bool lengthStandsStillNext) noexcept
+{
+    const auto echoLeft = lineLeft.read (readAt);
+    lineLeft.push (echoLeft * feedbackNow + left);
+
+    const auto phase = sweepPhase;
+    sweep.prepare (phase);
+    left = sweep.left (phase) * echoLeft;
+
+    if (right != nullptr)
     {
-        const auto readAt = distance.valueAt (i);
-        const auto feedbackNow = feedback.valueAt (i);
-
-        const auto echoLeft = lineLeft.read (readAt);
-        lineLeft.push (echoLeft * feedbackNow + left[i]);
-
-        const auto phase = sweepPhase;
-        sweep.prepare (phase);
-        left[i] = sweep.left (phase) * echoLeft;
-
-        if (right != nullptr)
-        {
-            const auto echoRight = lineRight.read (readAt);
-            lineRight.push (echoRight * feedbackNow + right[i]);
-            right[i] = sweep.right (phase) * echoRight;
-        }
-
-        sweepPhase = phaseAfter (phase, distance.isOverAt (i + 1));
+        const auto echoRight = lineRight.read (readAt);
+        lineRight.push (echoRight * feedbackNow + *right);
+        *right = sweep.right (phase) * echoRight;
     }
+
+    sweepPhase = phaseAfter (phase, lengthStandsStillNext);
 }
 
 #if LUMENFOLD_SSE

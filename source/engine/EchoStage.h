@@ -77,6 +77,11 @@ private:
         return 0;
     }
     void runLinesGliding (float* left, float* right, int numSamples) noexcept;
+
+    /** One sample through the lines, read at a whole or a sliding distance; right is null for
+        a single channel. */
+    template <typename Distance>
+    void runOne (float& left, float* right, Distance readAt, float feedbackNow, bool lengthStandsStillNext) noexcept;
     void letInaudibleEchoesGo (int numSamples) noexcept;
 
    #if LUMENFOLD_SSE
