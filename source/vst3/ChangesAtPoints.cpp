@@ -1,5 +1,4 @@
 #include "ChangesAtPoints.h"
-#include "ComQuery.h"
 
 #include <algorithm>
 #include <limits>
@@ -110,11 +109,6 @@ Vst::IParamValueQueue* PLUGIN_API ChangesAtPoints::getParameterData (int32 index
     return index >= 0 && index < numShown ? &shown[(size_t) index] : nullptr;
 }
 
-tresult PLUGIN_API ChangesAtPoints::queryInterface (const TUID requestedIid, void** obj)
-{
-    return answerAsOwnedObject<Vst::IParameterChanges> (this, requestedIid, obj);
-}
-
 tresult PLUGIN_API ChangesAtPoints::PointQueue::getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& pointValue)
 {
     if (index != 0)
@@ -123,10 +117,5 @@ tresult PLUGIN_API ChangesAtPoints::PointQueue::getPoint (int32 index, int32& sa
     sampleOffset = 0;
     pointValue = value;
     return kResultOk;
-}
-
-tresult PLUGIN_API ChangesAtPoints::PointQueue::queryInterface (const TUID requestedIid, void** obj)
-{
-    return answerAsOwnedObject<Vst::IParamValueQueue> (this, requestedIid, obj);
 }
 } // namespace lumenfold::vst3

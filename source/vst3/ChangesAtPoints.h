@@ -1,6 +1,6 @@
 #pragma once
 
-#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include "ReadOnlyParameterChanges.h"
 
 #include <array>
 
@@ -11,7 +11,7 @@ namespace lumenfold::vst3
     offset where a point falls, and each piece is handed the points at its start (for each
     parameter the last of them) as if they stood at the start of a block. Used on the audio
     thread only; allocates nothing. */
-class ChangesAtPoints final : public Steinberg::Vst::IParameterChanges
+class ChangesAtPoints final : public ReadOnlyParameterChanges
 {
 public:
     /** Takes on a block's changes; false when there is nothing to cut: no point inside the
@@ -27,35 +27,16 @@ public:
 
     Steinberg::int32 PLUGIN_API getParameterCount() override { return numShown; }
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&, Steinberg::int32& index) override
-    {
-        index = 0;
-        return nullptr;
-    }
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requestedIid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
     /** One parameter's point at the start of a piece. */
-    class PointQueue final : public Steinberg::Vst::IParamValueQueue
+    class PointQueue final : public ReadOnlyParamValueQueue
     {
     public:
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
         Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
         Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
                                                 Steinberg::Vst::ParamValue& pointValue) override;
-        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32& index) override
-        {
-            index = 0;
-            return Steinberg::kResultFalse;
-        }
-
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requestedIid, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
         Steinberg::Vst::ParamID id = 0;
         Steinberg::Vst::ParamValue value = 0.0;
     };

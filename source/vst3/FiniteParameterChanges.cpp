@@ -1,5 +1,4 @@
 #include "FiniteParameterChanges.h"
-#include "ComQuery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,11 +78,6 @@ Vst::IParamValueQueue* PLUGIN_API FiniteParameterChanges::getParameterData (int3
     return queue;
 }
 
-tresult PLUGIN_API FiniteParameterChanges::queryInterface (const TUID requestedIid, void** obj)
-{
-    return answerAsOwnedObject<Vst::IParameterChanges> (this, requestedIid, obj);
-}
-
 void FiniteParameterChanges::FiniteQueue::show (Vst::IParamValueQueue* queueToShow) noexcept
 {
     queue = queueToShow;
@@ -134,10 +128,5 @@ tresult PLUGIN_API FiniteParameterChanges::FiniteQueue::getPoint (int32 index, i
     }
 
     return kResultFalse;
-}
-
-tresult PLUGIN_API FiniteParameterChanges::FiniteQueue::queryInterface (const TUID requestedIid, void** obj)
-{
-    return answerAsOwnedObject<Vst::IParamValueQueue> (this, requestedIid, obj);
 }
 } // namespace lumenfold::vst3

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include "ReadOnlyParameterChanges.h"
 
 #include <array>
 
@@ -13,7 +13,7 @@ namespace lumenfold::vst3
     points are all in range are handed on as the host made them, and a block without any others
     costs one look at every point and nothing else. Lives as long as its owner, is used on the
     audio thread only and allocates nothing. */
-class FiniteParameterChanges final : public Steinberg::Vst::IParameterChanges
+class FiniteParameterChanges final : public ReadOnlyParameterChanges
 {
 public:
     /** What to hand the framework for this block: the host's own changes, or this object
@@ -22,20 +22,10 @@ public:
 
     Steinberg::int32 PLUGIN_API getParameterCount() override;
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&, Steinberg::int32& index) override
-    {
-        index = 0;
-        return nullptr;
-    }
-
-    // Owned by the component that uses it, never by a reference count.
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requestedIid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
     /** One host queue, showing only its points that are numbers, held to the range. */
-    class FiniteQueue final : public Steinberg::Vst::IParamValueQueue
+    class FiniteQueue final : public ReadOnlyParamValueQueue
     {
     public:
         void show (Steinberg::Vst::IParamValueQueue* queue) noexcept;
@@ -44,16 +34,6 @@ private:
         Steinberg::int32 PLUGIN_API getPointCount() override { return numFinitePoints; }
         Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
                                                 Steinberg::Vst::ParamValue& value) override;
-        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32& index) override
-        {
-            index = 0;
-            return Steinberg::kResultFalse;
-        }
-
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requestedIid, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
         Steinberg::int32 hostIndex = -1;
 
     private:

@@ -87,13 +87,7 @@ void ReferenceEngine::prepareToPlay (double newSampleRate, int samplesPerBlock, 
 
     setTargets (true);
 
-    for (auto* filters : { &bandsLeft, &bandsRight })
-        for (auto& filter : *filters)
-            filter.reset();
-
-    for (auto* filters : { &delayToneFilter, &reverbToneFilter, &glitterToneFilter })
-        for (auto& filter : *filters)
-            filter.reset();
+    forEachFilter ([] (Filter& filter) { filter.reset(); });
 
     delayLine.prepare ({ newSampleRate, (juce::uint32) samplesPerBlock, 2 });
     reverb.setSampleRate (sampleRate);
@@ -233,15 +227,7 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
         // Like the framework's filters, every filter's state is snapped to zero now and then:
         // here at fixed points of the stream.
         if (++streamCounter % snapInterval == 0)
-        {
-            for (auto* filters : { &bandsLeft, &bandsRight })
-                for (auto& filter : *filters)
-                    filter.snapToZero();
-
-            for (auto* filters : { &delayToneFilter, &reverbToneFilter, &glitterToneFilter })
-                for (auto& filter : *filters)
-                    filter.snapToZero();
-        }
+            forEachFilter ([] (Filter& filter) { filter.snapToZero(); });
     }
 }
 } // namespace lumenfold::test

@@ -76,6 +76,18 @@ private:
     void generateLogFrequencies (float start, float end, int divisions, float* out);
     void designFilters (bool placeCentres);
     void setTargets (bool atOnce);
+
+    template <typename Function>
+    void forEachFilter (Function&& function)
+    {
+        for (auto* bands : { &bandsLeft, &bandsRight })
+            for (auto& filter : *bands)
+                function (filter);
+
+        for (auto* tones : { &delayToneFilter, &reverbToneFilter, &glitterToneFilter })
+            for (auto& filter : *tones)
+                function (filter);
+    }
     float processSample (int channel, float input, int j);
 
     EngineParameters parameters;
