@@ -169,7 +169,27 @@ private:
         auto* left = channels[0].data();
         auto* right = channels[1].data();
 
-        for (int i = 0; i < onTheWay; ++i)
+        int i = 0;
+
+       #if LUMENFOLD_SSE
+        for (; i + 4 <= onTheWay; i += 4)
+        {
+            const auto levels = gain.fourValuesOnTheWay (i);
+            const auto silent = _mm_cmpeq_ps (levels, _mm_setzero_ps());
+            const auto add = [&] (float* out, const float* samples)
+            {
+                const auto scaled = _mm_andnot_ps (silent, _mm_mul_ps (_mm_loadu_ps (samples + i), levels));
+                _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), scaled));
+            };
+
+            add (outLeft, left);
+
+            if (outRight != nullptr)
+                add (outRight, right);
+        }
+       #endif
+
+        for (; i < onTheWay; ++i)
         {
             const auto level = gain.valueOnTheWay (i);
             outLeft[i] += level == 0.0f ? 0.0f : left[i] * level;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vectorised.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -83,6 +85,18 @@ public:
 
     /** The value offset samples from now, which lies on the way. */
     float valueOnTheWay (int offset) const noexcept { return (float) ((double) start + step * (double) (position + offset + 1)); }
+
+   #if LUMENFOLD_SSE
+    /** valueOnTheWay (offset + lane) in each of four lanes, each worked out as it works it out. */
+    inline __m128 fourValuesOnTheWay (int offset) const noexcept
+    {
+        const auto first = (double) (position + offset + 1);
+        const auto starts = _mm_set1_pd ((double) start), steps = _mm_set1_pd (step);
+        const auto low = _mm_add_pd (starts, _mm_mul_pd (steps, _mm_set_pd (first + 1.0, first)));
+        const auto high = _mm_add_pd (starts, _mm_mul_pd (steps, _mm_set_pd (first + 3.0, first + 2.0)));
+        return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+    }
+   #endif
 
     /** The value offset samples from now (-1: the sample before). */
     float valueAt (int offset) const noexcept
