@@ -149,9 +149,20 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
 
 void EchoStage::runLinesGliding (float* left, float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
+    {
+       #if LUMENFOLD_SSE
+        if (right != nullptr && i + 4 <= numSamples && runFourGliding (left + i, right + i, i))
+        {
+            i += 4;
+            continue;
+        }
+       #endif
+
         runOne (left[i], right != nullptr ? right + i : nullptr, distance.valueAt (i), feedback.valueAt (i),
                 distance.isOverAt (i + 1));
+        ++i;
+    }
 }
 
 template <typename Distance>
@@ -196,6 +207,30 @@ bool EchoStage::runFour (float* left, float* right) noexcept
     _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), stepsRight.read));
 
     sweepPhase = phaseAfter (sweepPhase + 3, true);
+    return true;
+}
+#endif
+
+#if LUMENFOLD_SSE
+bool EchoStage::runFourGliding (float* left, float* right, int offset) noexcept
+{
+    // The shortest distance (a length of 100, plus two) is far beyond four, so the four reads
+    // never land on the cells the four pushes write, and can all be taken first.
+    if (sweepPhase + 4 > sweepPeriod || lineLeft.getPosition() != lineRight.getPosition() || ! lineLeft.canPushFour())
+        return false;
+
+    const auto distances = distance.fourValuesAt (offset);
+    const auto feedbacks = feedback.fourValuesAt (offset);
+    const auto echoLeft = lineLeft.readFour (distances);
+    const auto echoRight = lineRight.readFour (distances);
+    lineLeft.pushFour (_mm_add_ps (_mm_mul_ps (echoLeft, feedbacks), _mm_loadu_ps (left)));
+    lineRight.pushFour (_mm_add_ps (_mm_mul_ps (echoRight, feedbacks), _mm_loadu_ps (right)));
+
+    sweep.prepareFour (sweepPhase);
+    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), echoLeft));
+    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), echoRight));
+
+    sweepPhase = phaseAfter (sweepPhase + 3, distance.isOverAt (offset + 4));
     return true;
 }
 #endif

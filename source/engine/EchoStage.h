@@ -87,6 +87,9 @@ private:
    #if LUMENFOLD_SSE
     /** The next four stereo samples at once, when they can be: false, with nothing done, if not. */
     bool runFour (float* left, float* right) noexcept;
+
+    /** The same while the distance or the feedback glides, offset samples from where the glides stand. */
+    bool runFourGliding (float* left, float* right, int offset) noexcept;
    #endif
 
     TonedPart part { 400.0f, 10000.0f };

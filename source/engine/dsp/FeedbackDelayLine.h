@@ -95,9 +95,30 @@ public:
     }
 
     /** Takes four steps planned by planFour. */
-    inline void takeFour (const FourSteps& steps) noexcept
+    inline void takeFour (const FourSteps& steps) noexcept { pushFour (steps.written); }
+
+    /** Whether four pushes can be made as one: they would not wrap round the buffer. */
+    bool canPushFour() const noexcept { return position >= 4; }
+
+    /** The four reads of the next four steps, sample i at the fractional distance in lane i,
+        each taken after the pushes of the samples before it, as the scalar read takes it. The
+        distances must be at least four, so that no read lands on a cell those pushes write. */
+    inline __m128 readFour (__m128 distances) const noexcept
     {
-        const auto written = _mm_shuffle_ps (steps.written, steps.written, _MM_SHUFFLE (0, 1, 2, 3));
+        const auto wholes = _mm_cvttps_epi32 (distances);   // the floor: distances are positive
+        const auto fractions = _mm_sub_ps (distances, _mm_cvtepi32_ps (wholes));
+        alignas (16) int cells[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (cells), _mm_add_epi32 (wholes, _mm_set_epi32 (position - 3, position - 2, position - 1, position)));
+        const auto* data = storage.data();
+        const auto value1 = _mm_setr_ps (data[cells[0]], data[cells[1]], data[cells[2]], data[cells[3]]);
+        const auto value2 = _mm_setr_ps (data[cells[0] + 1], data[cells[1] + 1], data[cells[2] + 1], data[cells[3] + 1]);
+        return _mm_add_ps (value1, _mm_mul_ps (fractions, _mm_sub_ps (value2, value1)));
+    }
+
+    /** Four pushes, sample i in lane i; canPushFour() must hold. */
+    inline void pushFour (__m128 samples) noexcept
+    {
+        const auto written = _mm_shuffle_ps (samples, samples, _MM_SHUFFLE (0, 1, 2, 3));
         _mm_storeu_ps (storage.data() + position - 3, written);
         _mm_storeu_ps (storage.data() + position - 3 + length, written);
         position -= 4;

@@ -96,6 +96,18 @@ public:
         const auto high = _mm_add_pd (starts, _mm_mul_pd (steps, _mm_set_pd (first + 3.0, first + 2.0)));
         return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
     }
+
+    /** valueAt (offset + lane) in each of four lanes. */
+    inline __m128 fourValuesAt (int offset) const noexcept
+    {
+        if (offset + 3 < samplesOnTheWay())
+            return fourValuesOnTheWay (offset);
+
+        if (offset >= samplesOnTheWay())
+            return _mm_set1_ps (target);
+
+        return _mm_setr_ps (valueAt (offset), valueAt (offset + 1), valueAt (offset + 2), valueAt (offset + 3));
+    }
    #endif
 
     /** The value offset samples from now (-1: the sample before). */
