@@ -28,6 +28,22 @@ void BandStage::setParameters (const EngineParameters& parameters, Change how) n
         settled = false;
 }
 
+void BandStage::process (float* left, float* right, int numSamples, int streamPhase) noexcept
+{
+    if (settled)
+    {
+        cascade.process (left, right, numSamples);
+        return;
+    }
+
+    const auto firstPoint = (Glides::controlInterval - streamPhase % Glides::controlInterval) % Glides::controlInterval;
+    cascade.processRedesigning (left, right, numSamples, firstPoint, Glides::controlInterval, [this, streamPhase] (int offset)
+    {
+        followControlGrid (offset, (streamPhase + offset) % Glides::centreInterval == 0);
+        return ! settled;
+    });
+}
+
 void BandStage::followControlGrid (int offset, bool placeCentres) noexcept
 {
     if (settled)

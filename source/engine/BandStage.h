@@ -36,16 +36,15 @@ public:
     /** Follows a new amount and tone, gliding or at once; the filters keep their state. */
     void setParameters (const EngineParameters& parameters, Change how) noexcept;
 
-    /** While the amount or the tone glides, the centres and coefficients follow them here, at
-        every point of the control grid (offset samples from where the glides stand), until
-        they stand at the new values. */
+    /** While the amount or the tone glides, the centres and coefficients follow them at every
+        point of the control grid, until they stand at the new values. */
     bool needsControlGrid() const noexcept { return ! settled; }
-    void followControlGrid (int offset, bool placeCentres) noexcept;
     void advanceGlides (int numSamples) noexcept { amount.advance (numSamples); tone.advance (numSamples); }
     void finishGlides() noexcept;
 
-    /** Filters in place; right is null for a single channel. */
-    void process (float* left, float* right, int numSamples) noexcept { cascade.process (left, right, numSamples); }
+    /** Filters in place (right is null for a single channel) the section that begins streamPhase
+        samples into the stream, following the glides on the control grid as it goes. */
+    void process (float* left, float* right, int numSamples, int streamPhase) noexcept;
 
     void reset() noexcept                     { cascade.reset(); }
     void snapToZero() noexcept                { cascade.snapToZero(); }
@@ -60,6 +59,8 @@ public:
 private:
     friend class EngineProbe;   // the tests' one view inside
 
+    /** At a point of the control grid, offset samples from where the glides stand. */
+    void followControlGrid (int offset, bool placeCentres) noexcept;
     void design (float toneNow, float amountNow, bool placeCentres) noexcept;
     void placeBands (float toneNow) noexcept;
     void updateCoefficients (float amountNow) noexcept;

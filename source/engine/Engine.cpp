@@ -178,12 +178,8 @@ bool Engine::render (float* left, float* right, int numSamples, bool inputIsSile
 
 void Engine::processSection (float* left, float* right, int numSamples, bool inputIsSilent) noexcept
 {
-    const auto from = [] (float* samples, int offset) { return samples != nullptr ? samples + offset : nullptr; };
-
     // The block becomes the banded signal: the dry part and every parallel stage's input.
-    acrossTheControlGrid (numSamples, [this] { return bands.needsControlGrid(); },
-                          [this] (int offset) { bands.followControlGrid (offset, (streamPhase + offset) % Glides::centreInterval == 0); },
-                          [&] (int offset, int length) { bands.process (left + offset, from (right, offset), length); });
+    bands.process (left, right, numSamples, streamPhase);
 
     auto& shinePart = shine.getPart();
     auto& echoPart = echo.getPart();

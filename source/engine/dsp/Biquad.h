@@ -128,6 +128,22 @@ struct BiquadLanes
         return { b0[lane], b1[lane], b2[lane], a1[lane], a2[lane] };
     }
 
+    /** Lanes 2 and 3 take the designs of another section's lanes 2 and 3; lanes 0 and 1 keep theirs. */
+    void takeUpperDesignsFrom (const BiquadLanes& other) noexcept
+    {
+       #if LUMENFOLD_SSE
+        static_assert (numLanes == 4, "four float lanes");
+        const auto lower = _mm_castsi128_ps (_mm_set_epi32 (0, 0, -1, -1));
+
+        for (auto member : { &BiquadLanes::b0, &BiquadLanes::b1, &BiquadLanes::b2, &BiquadLanes::a1, &BiquadLanes::a2 })
+            (this->*member) = Vector::fromNative (_mm_or_ps (_mm_and_ps (lower, (this->*member).value),
+                                                             _mm_andnot_ps (lower, (other.*member).value)));
+       #else
+        for (size_t lane = 2; lane < numLanes; ++lane)
+            setCoefficients (lane, other.getCoefficients (lane));
+       #endif
+    }
+
     inline Vector process (Vector x) noexcept
     {
         const auto output = (x * b0) + s1;
@@ -232,8 +248,26 @@ public:
     /** Filters in place; right may be null for a single channel. */
     void process (float* left, float* right, int numSamples) noexcept
     {
+        processRedesigning (left, right, numSamples, numSamples, 1, [] (int) { return false; });
+    }
+
+    /** Filters in place, with new designs from the sample at firstChange on: redesign (offset)
+        sets the designs that sample and the ones after it take, and says whether there will be
+        more; if so, the next come interval samples later. */
+    template <typename Redesign>
+    void processRedesigning (float* left, float* right, int numSamples, int firstChange, int interval, Redesign&& redesign) noexcept
+    {
         if (numSamples <= 0)
             return;
+
+        auto nextChange = firstChange;
+        const auto change = [&] (int offset)
+        {
+            nextChange = redesign (offset) ? offset + interval : numSamples;
+        };
+
+        if (nextChange == 0)
+            change (0);
 
         // The first half of the first sample on its own...
         auto midLeft = left[0];
@@ -246,7 +280,8 @@ public:
         }
 
         // ...then each step takes sample i through the first half and sample i - 1 through
-        // the second...
+        // the second. Where the designs change at sample i, that step runs the first half on
+        // the new ones and the second (sample i - 1) on the old ones...
         alignas (16) float lanes[BiquadLanes::numLanes] {};
 
         for (int i = 1; i < numSamples; ++i)
@@ -257,8 +292,25 @@ public:
             lanes[3] = midRight;
             auto x = BiquadLanes::Vector::fromRawArray (lanes);
 
-            for (auto& pair : pairs)
-                x = pair.process (x);
+            if (i == nextChange)
+            {
+                previous = pairs;
+                change (i);
+
+                for (size_t pair = 0; pair < half; ++pair)
+                {
+                    auto straddling = pairs[pair];
+                    straddling.takeUpperDesignsFrom (previous[pair]);
+                    x = straddling.process (x);
+                    pairs[pair].s1 = straddling.s1;
+                    pairs[pair].s2 = straddling.s2;
+                }
+            }
+            else
+            {
+                for (auto& pair : pairs)
+                    x = pair.process (x);
+            }
 
             x.copyToRawArray (lanes);
             midLeft = lanes[0];
@@ -292,6 +344,7 @@ private:
     }
 
     std::array<BiquadLanes, half> pairs;
+    std::array<BiquadLanes, half> previous;   // the designs before a change, for the step that straddles it
 };
 
 /** A single band-pass section shared by both channels (left in lane 0, right in lane 1). */
@@ -412,19 +465,13 @@ private:
                                            ToneFilter& second, int numSamples) noexcept
     {
         static_assert (BiquadLanes::numLanes == 4, "four float lanes");
+        // Lanes 0 and 1 of each filter are its channels; its lanes 2 and 3 stay as they are.
+        const auto designsAndStates = { &BiquadLanes::b0, &BiquadLanes::b1, &BiquadLanes::b2, &BiquadLanes::a1,
+                                        &BiquadLanes::a2, &BiquadLanes::s1, &BiquadLanes::s2 };
         BiquadLanes both;
-        const auto copyLanes = [] (BiquadLanes& to, size_t toLane, const BiquadLanes& from, size_t fromLane)
-        {
-            for (auto member : { &BiquadLanes::b0, &BiquadLanes::b1, &BiquadLanes::b2, &BiquadLanes::a1,
-                                 &BiquadLanes::a2, &BiquadLanes::s1, &BiquadLanes::s2 })
-                (to.*member)[toLane] = (from.*member)[fromLane];
-        };
 
-        for (size_t lane = 0; lane < 2; ++lane)
-        {
-            copyLanes (both, lane, first.section, lane);
-            copyLanes (both, lane + 2, second.section, lane);
-        }
+        for (auto member : designsAndStates)
+            both.*member = BiquadLanes::Vector::fromNative (_mm_movelh_ps ((first.section.*member).value, (second.section.*member).value));
 
         auto i = processTransposed<4> (both, channels, numSamples);
 
@@ -437,10 +484,13 @@ private:
                 channels[c][i] = lanes[c];
         }
 
-        for (size_t lane = 0; lane < 2; ++lane)
+        for (auto state : { &BiquadLanes::s1, &BiquadLanes::s2 })
         {
-            copyLanes (first.section, lane, both, lane);
-            copyLanes (second.section, lane, both, lane + 2);
+            const auto together = (both.*state).value;
+            auto& firstState = first.section.*state;
+            auto& secondState = second.section.*state;
+            firstState = BiquadLanes::Vector::fromNative (_mm_shuffle_ps (together, firstState.value, _MM_SHUFFLE (3, 2, 1, 0)));
+            secondState = BiquadLanes::Vector::fromNative (_mm_shuffle_ps (together, secondState.value, _MM_SHUFFLE (3, 2, 3, 2)));
         }
     }
    #endif
