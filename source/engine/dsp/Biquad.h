@@ -282,37 +282,61 @@ public:
         // ...then each step takes sample i through the first half and sample i - 1 through
         // the second. Where the designs change at sample i, that step runs the first half on
         // the new ones and the second (sample i - 1) on the old ones...
+        const auto step = [&] (int i, BiquadLanes::Vector x)
+        {
+            if (i != nextChange)
+            {
+                for (auto& pair : pairs)
+                    x = pair.process (x);
+
+                return x;
+            }
+
+            previous = pairs;
+            change (i);
+
+            for (size_t pair = 0; pair < half; ++pair)
+            {
+                auto straddling = pairs[pair];
+                straddling.takeUpperDesignsFrom (previous[pair]);
+                x = straddling.process (x);
+                pairs[pair].s1 = straddling.s1;
+                pairs[pair].s2 = straddling.s2;
+            }
+
+            return x;
+        };
+
+        int i = 1;
+
+       #if LUMENFOLD_SSE
+        if (right != nullptr)
+        {
+            // Both channels' samples halfway through stay in the register from step to step.
+            auto carried = _mm_setr_ps (midLeft, midRight, 0.0f, 0.0f);
+
+            for (; i < numSamples; ++i)
+            {
+                const auto input = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+                carried = step (i, BiquadLanes::Vector::fromNative (_mm_movelh_ps (input, carried))).value;
+                _mm_store_ss (left + i - 1, _mm_movehl_ps (carried, carried));
+                _mm_store_ss (right + i - 1, _mm_shuffle_ps (carried, carried, _MM_SHUFFLE (3, 3, 3, 3)));
+            }
+
+            midLeft = _mm_cvtss_f32 (carried);
+            midRight = _mm_cvtss_f32 (_mm_shuffle_ps (carried, carried, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+       #endif
+
         alignas (16) float lanes[BiquadLanes::numLanes] {};
 
-        for (int i = 1; i < numSamples; ++i)
+        for (; i < numSamples; ++i)
         {
             lanes[0] = left[i];
             lanes[1] = right != nullptr ? right[i] : 0.0f;
             lanes[2] = midLeft;
             lanes[3] = midRight;
-            auto x = BiquadLanes::Vector::fromRawArray (lanes);
-
-            if (i == nextChange)
-            {
-                previous = pairs;
-                change (i);
-
-                for (size_t pair = 0; pair < half; ++pair)
-                {
-                    auto straddling = pairs[pair];
-                    straddling.takeUpperDesignsFrom (previous[pair]);
-                    x = straddling.process (x);
-                    pairs[pair].s1 = straddling.s1;
-                    pairs[pair].s2 = straddling.s2;
-                }
-            }
-            else
-            {
-                for (auto& pair : pairs)
-                    x = pair.process (x);
-            }
-
-            x.copyToRawArray (lanes);
+            step (i, BiquadLanes::Vector::fromRawArray (lanes)).copyToRawArray (lanes);
             midLeft = lanes[0];
             midRight = lanes[1];
             left[i - 1] = lanes[2];
@@ -353,8 +377,18 @@ class ToneFilter
 public:
     void setCoefficients (const BiquadCoefficients& c) noexcept
     {
+       #if LUMENFOLD_SSE
+        // Lanes 2 and 3 are never used, and stay at zero.
+        const auto inChannels = [] (float value) { return BiquadLanes::Vector::fromNative (_mm_setr_ps (value, value, 0.0f, 0.0f)); };
+        section.b0 = inChannels (c.b0);
+        section.b1 = inChannels (c.b1);
+        section.b2 = inChannels (c.b2);
+        section.a1 = inChannels (c.a1);
+        section.a2 = inChannels (c.a2);
+       #else
         section.setCoefficients (0, c);
         section.setCoefficients (1, c);
+       #endif
     }
 
     BiquadCoefficients getCoefficients() const noexcept { return section.getCoefficients (0); }
