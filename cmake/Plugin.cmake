@@ -41,6 +41,7 @@ target_sources(lumenfold
         source/editor/CustomLookAndFeel.cpp
         source/editor/EditorMenu.cpp
         source/editor/EditorSizeSetting.cpp
+        source/editor/EditorSizes.cpp
         source/state/SavedStateReader.cpp
         source/state/XmlNesting.cpp
         source/presets/FactoryPresets.cpp

@@ -233,3 +233,27 @@ TEST (EditorWindow, TheMenuSetsAPresetSavesOneAndSizesTheWindowForGood)
     EXPECT_EQ (reopened.waitForExit (std::chrono::seconds (30)), 0);
 }
 } // namespace
+
+namespace
+{
+TEST (EditorWindow, ARememberedSizeTooLargeForTheScreenOpensAtTheLargestThatFits)
+{
+    // 150 % chosen on a large screen; the host's window opened on a laptop's 1366 x 768.
+    const PrivateHome user;
+    const auto& folder = user.home();
+    ASSERT_TRUE (user.sizeSetting().getParentDirectory().createDirectory());
+    ASSERT_TRUE (user.sizeSetting().replaceWithText ("size=150\n"));
+
+    BackgroundProgram editing (LUMENFOLD_RENDER_TOOL, { "--edit" }, folder);
+    const auto editor = EditorWindowOnScreen::find (folder);
+    ASSERT_GT (editor.titleBar(), 0) << "the editor's window appeared";
+    const auto frame = editor.bounds.getWidth() - 600;
+    EXPECT_GE (frame, 0) << "75 %: " << editor.bounds.toString();
+    EXPECT_LE (frame, 4) << "75 %: " << editor.bounds.toString();
+    EXPECT_LE (editor.bounds.getBottom(), 768) << "the whole window is on the screen";
+
+    click (editor.closeButton(), "1", folder);
+    EXPECT_EQ (editing.waitForExit (std::chrono::seconds (30)), 0);
+    EXPECT_EQ (user.sizeSetting().loadFileAsString().trim(), juce::String ("size=150")) << "kept for the larger screen";
+}
+} // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -404,5 +406,100 @@ TEST_F (EditorMenuTest, ASizeSettingNotWrittenByTheEditorGivesTheDefault)
     EXPECT_EQ (lumenfold::EditorSizeSetting().load(), 100) << "exactly as written by the editor";
     ASSERT_TRUE (user.sizeSetting().replaceWithText ("size=150\n"));
     EXPECT_EQ (lumenfold::EditorSizeSetting().load(), 150);
+}
+} // namespace
+
+namespace
+{
+/** The editor in a window of a host whose display scale is 1. */
+struct HostWindow
+{
+    explicit HostWindow (OrvanelAudioProcessorEditor& editorToHold) : editor (editorToHold)
+    {
+        window.setSize (2000, 2000);
+        window.addAndMakeVisible (editor);
+        editor.setScaleFactor (1.0f);
+    }
+
+    ~HostWindow() { window.removeChildComponent (&editor); }
+
+    OrvanelAudioProcessorEditor& editor;
+    juce::Component window;
+};
+
+std::map<juce::String, bool> sizesOffered (const juce::PopupMenu& menu)
+{
+    std::map<juce::String, bool> offered;
+
+    for (const auto& item : itemsOf (menu))
+        if (item.text.endsWith (" %"))
+            offered[item.text] = item.enabled;
+
+    return offered;
+}
+
+const juce::String takenNextTime = "Applies the next time the editor opens";
+
+TEST_F (EditorMenuTest, ASizeThatDoesNotFitTheScreenIsGreyedOutAndARememberedOneGivesWay)
+{
+    // On a laptop's 1366 x 768 (the virtual screen this test runs on), neither 100 % nor 150 %
+    // leaves room for a host's window frame.
+    const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (screen, nullptr);
+    ASSERT_EQ (screen->userArea.getHeight(), 768) << "runs on a virtual screen of 1366 x 768";
+
+    ASSERT_TRUE (user.sizeSetting().getParentDirectory().createDirectory());
+    ASSERT_TRUE (user.sizeSetting().replaceWithText ("size=150\n"));
+    editor.reset (dynamic_cast<OrvanelAudioProcessorEditor*> (processor.createEditor()));
+    const HostWindow host (*editor);
+
+    EXPECT_EQ (editor->getSizePercentage(), 150);
+    EXPECT_EQ (editor->getShownPercentage(), 75) << "the largest size that fits";
+    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 600, 600));
+
+    auto& menu = editor->getMenu();
+    const std::map<juce::String, bool> expected { { "50 %", true }, { "75 %", true }, { "100 %", false }, { "150 %", false } };
+    EXPECT_EQ (sizesOffered (menu.build()), expected);
+    EXPECT_EQ (tickedOf (menu.build()), juce::StringArray { "75 %" }) << "the size shown";
+
+    // A size greyed out does nothing, were its item chosen anyway; the choice stays for a
+    // larger screen until another is made.
+    menu.choose (EditorMenu::sizeItemBase + 150);
+    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 600, 600));
+    EXPECT_EQ (user.sizeSetting().loadFileAsString().trim(), juce::String ("size=150"));
+
+    menu.choose (idOf (menu.build(), "50 %"));
+    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 400, 400));
+    EXPECT_EQ (user.sizeSetting().loadFileAsString(), juce::String ("size=50\n"));
+}
+
+TEST_F (EditorMenuTest, InAHostThatCannotFollowANewSizeItIsTakenTheNextTimeTheEditorOpens)
+{
+    // An LV2 host without ui:resize, as the LV2 entry point finds it.
+    {
+        const lumenfold::HostResizing::HostCannotResize withoutResize (true);
+        editor.reset (dynamic_cast<OrvanelAudioProcessorEditor*> (processor.createEditor()));
+    }
+
+    {
+        const HostWindow host (*editor);
+        auto& menu = editor->getMenu();
+        const auto items = itemsOf (menu.build());
+        ASSERT_GE (items.size(), 2u);
+        EXPECT_EQ (items.back().text, takenNextTime);
+        EXPECT_FALSE (items.back().enabled);
+        EXPECT_EQ (items[items.size() - 2].text, "150 %") << "the note closes the sizes";
+
+        menu.choose (idOf (menu.build(), "50 %"));
+        EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 800, 800)) << "the window would cut it";
+        EXPECT_EQ (user.sizeSetting().loadFileAsString(), juce::String ("size=50\n"));
+        EXPECT_EQ (tickedOf (menu.build()), juce::StringArray { "50 %" });
+    }
+
+    // Opened again, the editor has the size chosen; a host that follows sizes gets no note.
+    editor.reset (dynamic_cast<OrvanelAudioProcessorEditor*> (processor.createEditor()));
+    const HostWindow host (*editor);
+    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 400, 400));
+    EXPECT_NE (itemsOf (editor->getMenu().build()).back().text, takenNextTime);
 }
 } // namespace

@@ -11,7 +11,7 @@ set(_lumenfold_lv2_copy "${_lumenfold_lv2_copy_root}/juce_audio_plugin_client/LV
 
 # In the order they build on each other.
 set(_lumenfold_lv2_patches)
-foreach(_name control-ports state-refusal unbounded-blocks host-events)
+foreach(_name control-ports state-refusal unbounded-blocks host-events ui-resize)
     list(APPEND _lumenfold_lv2_patches "${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-lv2-${_name}.patch")
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_lumenfold_lv2_patches})

@@ -70,7 +70,10 @@ juce::PopupMenu EditorMenu::build()
     const auto currentSize = size.current();
 
     for (auto percentage : EditorSizeSetting::percentages)
-        menu.addItem (sizeItemBase + percentage, juce::String (percentage) + " %", true, percentage == currentSize);
+        menu.addItem (sizeItemBase + percentage, juce::String (percentage) + " %", size.fits (percentage), percentage == currentSize);
+
+    if (! size.takenAtOnce())
+        menu.addItem (-2, "Applies the next time the editor opens", false);
 
     return menu;
 }
@@ -110,7 +113,7 @@ void EditorMenu::choose (int itemId)
         askForPresetName();
     else if (itemId == loadPresetFileItem)
         askForPresetFile();
-    else if (EditorSizeSetting::isOffered (itemId - sizeItemBase))
+    else if (EditorSizeSetting::isOffered (itemId - sizeItemBase) && size.fits (itemId - sizeItemBase))
         size.choose (itemId - sizeItemBase);
 }
 

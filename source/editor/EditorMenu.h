@@ -19,11 +19,15 @@ namespace lumenfold
 class EditorMenu
 {
 public:
-    /** The editor's size as a percentage, and what to call when the user picks another. */
+    /** The editor's size as a percentage, what to call when the user picks another, whether
+        a size fits the screen (the others are shown greyed out), and whether a new size is
+        taken at once or only the next time the editor opens (in a host that cannot follow it). */
     struct SizeChoice
     {
         std::function<int()> current;
         std::function<void (int)> choose;
+        std::function<bool (int)> fits;
+        std::function<bool()> takenAtOnce;
     };
 
     EditorMenu (OrvanelAudioProcessor& processor, SizeChoice size);

@@ -133,15 +133,39 @@ void OrvanelAudioProcessorEditor::setSizePercentage (int percentage)
 
     sizePercentage = percentage;
     sizeSetting.save (percentage);
-    applyScale();
+
+    // A host that cannot follow a new size would cut the editor, or leave it in a corner.
+    if (hostFollowsNewSizes)
+        applyScale();
+}
+
+bool OrvanelAudioProcessorEditor::fitsTheScreen (int percentage) const
+{
+    return lumenfold::EditorSizes::fits (percentage, 800.0f * hostScale, usableScreenArea());
+}
+
+juce::Rectangle<int> OrvanelAudioProcessorEditor::usableScreenArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int> { 1 << 20, 1 << 20 };
+}
+
+void OrvanelAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (lumenfold::EditorSizes::largestFitting (sizePercentage, 800.0f * hostScale, usableScreenArea()) != shownPercentage)
+        applyScale();
 }
 
 void OrvanelAudioProcessorEditor::applyScale()
 {
+    // The size chosen, as long as it fits the screen; the remembered choice stays as it was.
+    shownPercentage = lumenfold::EditorSizes::largestFitting (sizePercentage, 800.0f * hostScale, usableScreenArea());
+
     // At 100 % this is exactly the host's (or the editor's own) scale, as before the setting.
-    const auto scale = sizePercentage == lumenfold::EditorSizeSetting::defaultPercentage
+    const auto scale = shownPercentage == lumenfold::EditorSizeSetting::defaultPercentage
                            ? hostScale
-                           : hostScale * (float) sizePercentage / 100.0f;
+                           : hostScale * (float) shownPercentage / 100.0f;
     juce::AudioProcessorEditor::setScaleFactor (scale);
 }
 

@@ -8,6 +8,7 @@
 #include "CustomLookAndFeel.h"
 #include "EditorMenu.h"
 #include "EditorSizeSetting.h"
+#include "EditorSizes.h"
 #include "ParameterKnob.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
@@ -40,9 +41,19 @@ public:
     /** So does the context-menu key, which the framework reports only as a key going down. */
     bool keyStateChanged (bool isKeyDown) override;
 
-    /** The size the user chose, as a percentage; a new one is applied and remembered. */
+    /** The size the user chose, as a percentage; a new one is remembered, and applied where
+        the host can follow it (else the next time the editor opens). */
     int getSizePercentage() const noexcept { return sizePercentage; }
     void setSizePercentage (int percentage);
+
+    /** The size shown: the one chosen, or the largest that fits the screen when it does not. */
+    int getShownPercentage() const noexcept { return shownPercentage; }
+
+    /** Whether the editor at that size fits the screen it is on (the main one until it is shown). */
+    bool fitsTheScreen (int percentage) const;
+
+    /** On a screen at last (or another one): a size that does not fit gives way to one that does. */
+    void parentHierarchyChanged() override;
 
     lumenfold::EditorMenu& getMenu() noexcept { return menu; }
 
@@ -94,12 +105,18 @@ private:
     void showMenuFromKeyboard();
     void applyScale();
 
+    juce::Rectangle<int> usableScreenArea() const;
+
     lumenfold::EditorSizeSetting sizeSetting;
     int sizePercentage = sizeSetting.load();
+    int shownPercentage = sizePercentage;
+    const bool hostFollowsNewSizes = lumenfold::HostResizing::followsEditorsMadeNow();
     float hostScale = 0.5f;
     bool contextMenuKeyDown = false;
-    lumenfold::EditorMenu menu { processorRef, { [this] { return sizePercentage; },
-                                                 [this] (int percentage) { setSizePercentage (percentage); } } };
+    lumenfold::EditorMenu menu { processorRef, { [this] { return hostFollowsNewSizes ? shownPercentage : sizePercentage; },
+                                                 [this] (int percentage) { setSizePercentage (percentage); },
+                                                 [this] (int percentage) { return fitsTheScreen (percentage); },
+                                                 [this] { return hostFollowsNewSizes; } } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelAudioProcessorEditor)
 };

@@ -6,6 +6,7 @@
     A saved state the plug-in refuses is also told to the host's log, where the host gave one:
     hosts rarely show what a restore answered. */
 
+#include "editor/EditorSizes.h"
 #include "plugin/HostBoundary.h"
 
 #include "lv2/core/lv2.h"
@@ -253,6 +254,9 @@ const LV2UI_Descriptor* guardedUi()
             LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
         {
             return answerWithoutThrowing (nullptr, [&] {
+                // The editor made in there learns whether the host can follow a new size of it.
+                const auto* resize = static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize));
+                const HostResizing::HostCannotResize scope (resize == nullptr || resize->ui_resize == nullptr);
                 return frameworkUi().instantiate (self, pluginUri, bundlePath, write, controller, widget, features);
             });
         },
