@@ -1,8 +1,10 @@
 /*  The LV2 module's editor tells the host of changes made on its side by writing the parameters'
-    ports, which is how LV2 hosts learn of them. This test is a small LV2 host of its own: it
-    loads the built bundle's module, runs the plug-in, opens its editor in an X window (on a
-    virtual display) with the plug-in's instance handed over, restores a factory preset's state
-    on the editor's thread, as a host's preset menu does, and catches what the editor writes. */
+    ports, which is how LV2 hosts learn of them, and asks the host to follow a new size of its
+    own. This test is a small LV2 host of its own: it loads the built bundle's module, runs the
+    plug-in, opens its editor in an X window (on a virtual display) with the plug-in's instance
+    handed over, restores a factory preset's state on the editor's thread, as a host's preset
+    menu does, and catches what the editor writes; with ui:resize offered, it resizes its window
+    as the editor asks, and the editor's menu is worked with the pointer and keys (xdotool). */
 
 #include "Lv2TestHost.h"
 
@@ -13,14 +15,20 @@
 
 #include <X11/Xlib.h>   // after the test framework, whose names its macros would clash with
 #include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -68,7 +76,9 @@ struct Written
     the ports is caught in `written`. */
 struct OpenEditor
 {
-    OpenEditor()
+    enum class Resizing { notOffered, offered };
+
+    explicit OpenEditor (Resizing resizing = Resizing::notOffered)
     {
         if (! host.isValid())
             return;
@@ -95,7 +105,18 @@ struct OpenEditor
 
         parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (window) };
         instanceFeature = { LV2_INSTANCE_ACCESS_URI, host.instance };
-        const LV2_Feature* uiFeatures[] { &host.mapFeature, &parentFeature, &instanceFeature, &host.optionsFeature, nullptr };
+        // As a host that offers ui:resize: its window takes the size the editor asks for.
+        hostResize = { this, [] (LV2UI_Feature_Handle handle, int width, int height)
+        {
+            auto& self = *static_cast<OpenEditor*> (handle);
+            self.sizesAskedFor.emplace_back (width, height);
+            XResizeWindow (self.display, self.window, (unsigned) width, (unsigned) height);
+            XFlush (self.display);
+            return 0;
+        } };
+        resizeFeature = { LV2_UI__resize, &hostResize };
+        const LV2_Feature* uiFeatures[] { &host.mapFeature, &parentFeature, &instanceFeature, &host.optionsFeature,
+                                          resizing == Resizing::offered ? &resizeFeature : nullptr, nullptr };
         LV2UI_Widget widget = nullptr;
         editor = ui->instantiate (ui, Lv2TestHost::pluginUri, bundle.c_str(), write, &written, &widget, uiFeatures);
         idleInterface = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data != nullptr ? ui->extension_data (LV2_UI__idleInterface) : nullptr);
@@ -125,12 +146,75 @@ struct OpenEditor
                 idleInterface->idle (editor);
     }
 
+    using Size = std::pair<int, int>;
+
+    /** The size of a window on the display. */
+    Size sizeOf (Window which) const
+    {
+        Window root;
+        int x, y;
+        unsigned width = 0, height = 0, border, depth;
+        XGetGeometry (display, which, &root, &x, &y, &width, &height, &border, &depth);
+        return { (int) width, (int) height };
+    }
+
+    Size hostWindowSize() const { return sizeOf (window); }
+
+    /** The editor's own window, inside the host's. */
+    Size editorWindowSize() const
+    {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree (display, window, &root, &parent, &children, &count);
+        const auto size = count > 0 ? sizeOf (children[0]) : Size {};
+        XFree (children);
+        return size;
+    }
+
+    /** Right-clicks the editor's ground and picks the menu's item that many down, keeping the
+        editor's thread going (the host's idle calls) while the pointer and the keys work. */
+    void pickFromMenu (int itemsDown)
+    {
+        std::vector<std::string> arguments { "xdotool", "mousemove", "20", "20", "click", "3", "sleep", "0.5",
+                                             "key", "--delay", "60" };
+        arguments.insert (arguments.end(), (size_t) itemsDown, "Down");
+        arguments.emplace_back ("Return");
+
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
+
+        pid_t child = 0;
+        ASSERT_EQ (posix_spawnp (&child, "xdotool", nullptr, nullptr, argv.data(), environ), 0) << "xdotool (Debian: xdotool)";
+        int status = 0;
+
+        for (int waited = 0; waitpid (child, &status, WNOHANG) == 0; ++waited)
+        {
+            ASSERT_LT (waited, 6000) << "xdotool did not finish";
+            idle();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+
+        for (int i = 0; i < 100; ++i)
+        {
+            idle();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        XSync (display, False);
+    }
+
     const std::string bundle = LUMENFOLD_LV2_BUNDLE "/";
     Lv2TestHost host { LUMENFOLD_LV2_BUNDLE };
     const LV2UI_Descriptor* ui = nullptr;
     Display* display = nullptr;
     Window window {};
-    LV2_Feature parentFeature {}, instanceFeature {};
+    LV2_Feature parentFeature {}, instanceFeature {}, resizeFeature {};
+    LV2UI_Resize hostResize {};
+    std::vector<Size> sizesAskedFor;
     LV2UI_Handle editor = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     std::vector<Written> written;
@@ -217,5 +301,43 @@ TEST (Lv2Editor, ShowsWhatTheHostSetsWhileAudioIsStopped)
     session.ui->port_event (session.editor, port, 2, 0, &notANumber);
     session.idle();
     EXPECT_NEAR (Lv2TestHost::valueInState (session.host.saveState().value_or (""), "glitter").value_or (-1.0f), 0.2f, 1.0e-6f);
+}
+// The menu's items, keyed down from the top with no preset of the user's: twelve factory
+// presets, "Save preset...", "Load preset file...", then the sizes.
+constexpr int itemsDownTo50 = 15, itemsDownTo75 = 16, itemsDownTo100 = 17, itemsDownTo150 = 18;
+
+TEST (Lv2Editor, EverySizeFromTheMenuGivesTheHostWindowThatSize)
+{
+    OpenEditor session (OpenEditor::Resizing::offered);
+    ASSERT_TRUE (session.isOpen()) << "no editor (needs an X display)";
+    session.idle();
+    EXPECT_EQ (session.hostWindowSize(), OpenEditor::Size (800, 800)) << "the editor's size, asked for as it opens";
+
+    for (const auto& [itemsDown, side] : { std::pair { itemsDownTo50, 400 }, { itemsDownTo75, 600 },
+                                           { itemsDownTo150, 1200 }, { itemsDownTo100, 800 } })
+    {
+        SCOPED_TRACE (side);
+        session.pickFromMenu (itemsDown);
+        ASSERT_FALSE (session.sizesAskedFor.empty());
+        EXPECT_EQ (session.sizesAskedFor.back(), OpenEditor::Size (side, side));
+        EXPECT_EQ (session.hostWindowSize(), OpenEditor::Size (side, side));
+        EXPECT_EQ (session.editorWindowSize(), OpenEditor::Size (side, side));
+    }
+}
+
+TEST (Lv2Editor, InAHostThatCannotResizeANewSizeWaitsForTheNextOpening)
+{
+    {
+        OpenEditor session;
+        ASSERT_TRUE (session.isOpen()) << "no editor (needs an X display)";
+        session.idle();
+        session.pickFromMenu (itemsDownTo50);
+        EXPECT_EQ (session.editorWindowSize(), OpenEditor::Size (800, 800)) << "neither cut nor in a corner";
+    }
+
+    OpenEditor again;
+    ASSERT_TRUE (again.isOpen());
+    again.idle();
+    EXPECT_EQ (again.editorWindowSize(), OpenEditor::Size (400, 400));
 }
 } // namespace
