@@ -42,6 +42,7 @@ target_sources(lumenfold
         source/editor/EditorMenu.cpp
         source/editor/EditorSizeSetting.cpp
         source/editor/EditorSizes.cpp
+        source/editor/KeyboardFocusMark.cpp
         source/state/SavedStateReader.cpp
         source/state/XmlNesting.cpp
         source/presets/FactoryPresets.cpp

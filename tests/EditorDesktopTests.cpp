@@ -109,6 +109,68 @@ TEST_F (Editor, ScreenReadersAreToldOfTheMenuAndMeetItsItemsWhenAKeyOpensIt)
     juce::PopupMenu::dismissAllActiveMenus();
 }
 
+/** The smallest area holding every pixel in which two pictures of the same size differ, and how many do. */
+std::pair<juce::Rectangle<int>, int> differences (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> area;
+    int count = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            if (a.getPixelAt (x, y) == b.getPixelAt (x, y))
+                continue;
+
+            area = count++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+        }
+    }
+
+    return { area, count };
+}
+
+TEST_F (Editor, TheKnobWithTheKeyboardFocusShowsItOnceTheKeyboardIsUsed)
+{
+    const auto picture = [this] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); };
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto untouched = picture();
+
+    // A new editor's first knob has the keyboard focus, which is not shown while nobody uses the keyboard.
+    auto* impression = findKnob (*editor, "impression");
+    impression->grabKeyboardFocus();
+    ASSERT_TRUE (impression->hasKeyboardFocus (false));
+    EXPECT_EQ (differences (untouched, picture()).second, 0);
+
+    // Tab, the keyboard user's first key: the next knob has the focus and shows it, in its own bounds.
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    auto* tone = findKnob (*editor, "impression tone");
+    ASSERT_TRUE (tone->hasKeyboardFocus (false));
+    const auto [marked, count] = differences (untouched, picture());
+    EXPECT_GT (count, 400) << "a ring the eye finds at once";
+    EXPECT_TRUE (tone->getBounds().contains (marked)) << marked.toString();
+
+    // An arrow key turns the knob; the mark stays, on the knob with the focus.
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_FLOAT_EQ (valueOf (processor, "tone"), 0.26f);
+    EXPECT_TRUE (tone->getBounds().contains (differences (untouched, picture()).first));
+
+    // A press of the mouse on the ground hides the mark; the knob keeps the focus.
+    const auto ground = juce::Point<float> (5.0f, 5.0f);
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, ground,
+                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, ground, {}, 0.0f, 0.0f, now + 10);
+    EXPECT_TRUE (tone->hasKeyboardFocus (false));
+    setParameter (processor, "tone", 0.25f);
+    EXPECT_EQ (differences (untouched, picture()).second, 0);
+
+    // Shift+Tab goes back, and shows the mark again.
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_TRUE (impression->hasKeyboardFocus (false));
+    EXPECT_TRUE (impression->getBounds().contains (differences (untouched, picture()).first));
+}
+
 /** The value --list prints for a parameter, by its name. */
 float listedValue (const std::string& listing, const std::string& name)
 {
@@ -255,5 +317,45 @@ TEST (EditorWindow, ARememberedSizeTooLargeForTheScreenOpensAtTheLargestThatFits
     click (editor.closeButton(), "1", folder);
     EXPECT_EQ (editing.waitForExit (std::chrono::seconds (30)), 0);
     EXPECT_EQ (user.sizeSetting().loadFileAsString().trim(), juce::String ("size=150")) << "kept for the larger screen";
+}
+} // namespace
+
+namespace
+{
+/** The whole virtual display, as a picture (ImageMagick's import). */
+juce::Image screenPicture (const juce::File& folder)
+{
+    const auto file = folder.getChildFile ("screen.png");
+    file.deleteFile();
+    const auto capture = runProgram ("import", { "-window", "root", file.getFullPathName() }, folder);
+    EXPECT_EQ (capture.exitCode, 0) << "import (Debian: imagemagick): " << capture.err;
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
+TEST (EditorWindow, TabInTheHostsWindowShowsWhichKnobHasTheKeyboard)
+{
+    const PrivateHome user;
+    const auto& folder = user.home();
+    BackgroundProgram editing (LUMENFOLD_RENDER_TOOL, { "--edit" }, folder);
+    const auto window = EditorWindowOnScreen::find (folder);
+    ASSERT_GT (window.titleBar(), 0) << "the editor's window appeared";
+    const auto editorOrigin = window.bounds.getTopLeft().translated (0, window.titleBar());
+
+    // A click on the ground gives the window the keyboard (the first knob takes it, unseen).
+    click (window.ground(), "1", folder);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    const auto before = screenPicture (folder);
+    xdotool ({ "key", "Tab" }, folder);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    const auto after = screenPicture (folder);
+    ASSERT_TRUE (before.isValid() && after.isValid());
+
+    const auto [changed, count] = differences (before, after);
+    const auto toneKnob = OrvanelAudioProcessorEditor::controlLayouts[1].knobBounds + editorOrigin;
+    EXPECT_GT (count, 400);
+    EXPECT_TRUE (toneKnob.contains (changed)) << changed.toString() << " beyond " << toneKnob.toString();
+
+    click (window.closeButton(), "1", folder);
+    EXPECT_EQ (editing.waitForExit (std::chrono::seconds (30)), 0);
 }
 } // namespace

@@ -54,6 +54,14 @@ void ParameterKnob::turnTo (double value)
     parameter.endChangeGesture();
 }
 
+void ParameterKnob::paint (juce::Graphics& g)
+{
+    juce::Slider::paint (g);
+
+    if (focusMark != nullptr && focusMark->isShown() && hasKeyboardFocus (false))
+        KeyboardFocusMark::draw (g, getLocalBounds().toFloat());
+}
+
 bool ParameterKnob::keyPressed (const juce::KeyPress& key)
 {
     if (key.getModifiers().isAnyModifierKeyDown())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyboardFocusMark.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace lumenfold
@@ -16,6 +18,12 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override;
 
+    /** With the keyboard focus, the knob shows it whenever the mark says the keyboard is in use. */
+    void showFocusWith (const KeyboardFocusMark& mark) noexcept { focusMark = &mark; }
+    void paint (juce::Graphics& g) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override   { repaint(); }
+
     /** Sets the parameter to a real value (held to its range and steps) as one gesture. */
     void turnTo (double value);
 
@@ -23,5 +31,6 @@ private:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     juce::RangedAudioParameter& parameter;
+    const KeyboardFocusMark* focusMark = nullptr;
 };
 } // namespace lumenfold

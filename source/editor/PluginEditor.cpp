@@ -74,6 +74,14 @@ OrvanelAudioProcessorEditor::OrvanelAudioProcessorEditor (OrvanelAudioProcessor&
         control.caption.addMouseListener (this, false);
     }
 
+    juce::Array<juce::Component*> knobs;
+    for (auto& control : controls)
+    {
+        control.knob.showFocusWith (focusMark);
+        knobs.add (&control.knob);
+    }
+    focusMark.listenTo (*this, knobs);
+
     titleLabel.addMouseListener (this, false);
     creditLabel.addMouseListener (this, false);
     setDescription ("Right-click the background, or press Shift+F10, for presets and size");
@@ -84,6 +92,7 @@ OrvanelAudioProcessorEditor::OrvanelAudioProcessorEditor (OrvanelAudioProcessor&
 
 OrvanelAudioProcessorEditor::~OrvanelAudioProcessorEditor()
 {
+    focusMark.stopListening();
     processorRef.removeChangeListener (this);
 }
 

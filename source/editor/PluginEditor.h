@@ -91,6 +91,7 @@ private:
     juce::Label creditLabel;
 
     juce::Image backgroundImage;
+    lumenfold::KeyboardFocusMark focusMark;
 
     /** One control per row of the parameter table, in its order. */
     template <size_t... rows>

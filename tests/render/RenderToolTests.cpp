@@ -672,6 +672,25 @@ TEST_F (RenderTool, ScreenshotShowsTheEditorThroughTheHostsEditorPath)
     EXPECT_TRUE (isNearBlack (at (236, 210))) << "centre knob, dark half";
     EXPECT_TRUE (isNearBlack (at (197, 395))) << "the dividing bar";
 }
+
+TEST_F (RenderTool, AnEditorNobodyHasUsedTheKeyboardInLooksAsItAlwaysHasToThePixel)
+{
+    // The picture beside this test was taken before the knobs could show the keyboard's focus.
+    const auto result = run ({ "--screenshot", "editor.png" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto now = juce::ImageFileFormat::loadFrom (file ("editor.png"));
+    const auto before = juce::ImageFileFormat::loadFrom (juce::File (LUMENFOLD_UNTOUCHED_EDITOR));
+    ASSERT_TRUE (now.isValid() && before.isValid());
+    ASSERT_EQ (now.getBounds(), before.getBounds());
+
+    int differing = 0;
+    for (int y = 0; y < now.getHeight(); ++y)
+        for (int x = 0; x < now.getWidth(); ++x)
+            differing += now.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0) << "pixels differ from " << LUMENFOLD_UNTOUCHED_EDITOR;
+}
 } // namespace
 
 namespace
