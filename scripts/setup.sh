@@ -21,8 +21,8 @@ packages=(
 if [ "${LUMENFOLD_SETUP:-all}" != "plugin" ]; then
     packages+=(
         # tests: GoogleTest, LV2 headers and real LV2 hosts with a JACK server, a virtual
-        # display's helpers and a screen grabber, sanitizers, the benchmark library
-        googletest libgtest-dev lv2-dev lilv-utils jalv jackd2 xauth imagemagick clang libclang-rt-14-dev libbenchmark-dev
+        # display's helpers (and its window lister) and a screen grabber, sanitizers, the benchmark library
+        googletest libgtest-dev lv2-dev lilv-utils jalv jackd2 xauth x11-utils imagemagick clang libclang-rt-14-dev libbenchmark-dev
         # the Windows build's tests: Wine, a mouse driver for the virtual display, a PE reader
         wine wine64 xdotool binutils-mingw-w64-x86-64
         # Ardour and Audacity as hosts, sox and Python to measure their renders; the package's checker

@@ -183,4 +183,66 @@ TEST (StandaloneWindow, StartsFromTheDefaultsWhenItsSavedSettingsAreRefused)
         }
     }
 }
+/** The position and size of the app's window, from xwininfo's list of the display's windows
+    (empty until it is shown). */
+juce::Rectangle<int> appWindowOnScreen (const juce::File& folder)
+{
+    const auto tree = lumenfold::test::runProgram ("xwininfo", { "-root", "-tree" }, folder);
+
+    // A line like: 0x200006 "lumenfold": ("lumenfold" "lumenfold")  402x258+439+283  +439+283
+    for (const auto& line : juce::StringArray::fromLines (tree.out))
+    {
+        if (! line.contains ("\"lumenfold\": (\"lumenfold\""))
+            continue;
+
+        const auto size = line.fromLastOccurrenceOf (")", false, false).trim().upToFirstOccurrenceOf ("+", false, false);
+        const auto position = line.fromLastOccurrenceOf (" +", false, false);
+        return { position.upToFirstOccurrenceOf ("+", false, false).getIntValue(), position.fromFirstOccurrenceOf ("+", false, false).getIntValue(),
+                 size.upToFirstOccurrenceOf ("x", false, false).getIntValue(), size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+    }
+
+    return {};
+}
+
+TEST (StandaloneWindow, AtHalfSizeTheTitleBarAndTheNoticeStayWhole)
+{
+    using namespace lumenfold::test;
+    ScratchFolder home ("lumenfold-standalone-half");
+    const auto sizeSetting = home.get().getChildFile (".config/quillmar/lumenfold/editor.settings");
+    ASSERT_TRUE (sizeSetting.getParentDirectory().createDirectory());
+    ASSERT_TRUE (sizeSetting.replaceWithText ("size=50\n"));
+
+    BackgroundProgram app ("/bin/sh", { "-c", "HOME=\"$1\" exec \"$2\"", "sh", home.get().getFullPathName(), LUMENFOLD_STANDALONE_APP },
+                           home.get());
+    juce::Rectangle<int> window;
+
+    for (int attempt = 0; attempt < 40 && window.isEmpty(); ++attempt)
+    {
+        juce::Thread::sleep (250);
+        window = appWindowOnScreen (home.get());
+    }
+
+    ASSERT_FALSE (window.isEmpty()) << "the app's window appeared";
+    juce::Thread::sleep (1000);
+    window = appWindowOnScreen (home.get());   // once it has taken the editor's size
+    const auto screen = captureDisplay (home.get().getChildFile ("screen.png"));
+    ASSERT_TRUE (screen.isValid()) << "import (Debian: imagemagick)";
+
+    // As wide as at 100 % (the editor's 400 pixels and a frame of one), so that the title and
+    // its "Options" button, and the notice with its button, have the room they have there.
+    EXPECT_EQ (window.getWidth(), 402);
+
+    // The editor, 200 pixels wide, at the bottom in the middle, the window's ground beside it;
+    // above it the notice, across the whole window.
+    const auto editor = juce::Rectangle<int> (200, 200).withCentre ({ window.getCentreX(), window.getBottom() - 101 });
+    const auto at = [&] (int x, int y) { return screen.getPixelAt (x, y); };
+    EXPECT_TRUE (isOffWhite (at (editor.getX() + 3, editor.getY() + 3))) << at (editor.getX() + 3, editor.getY() + 3).toDisplayString (false);
+    EXPECT_FALSE (isOffWhite (at (editor.getX() - 4, editor.getY() + 3)));
+    EXPECT_FALSE (isOffWhite (at (editor.getRight() + 3, editor.getY() + 3))) << window.toString() << " " << editor.toString();
+
+    const auto noticeRow = editor.getY() - 4;
+    const auto isNotice = [] (juce::Colour c) { return c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 190 && c.getBlue() < 225; };
+    EXPECT_TRUE (isNotice (at (window.getX() + 3, noticeRow))) << at (window.getX() + 3, noticeRow).toDisplayString (false);
+    EXPECT_TRUE (isNotice (at (window.getCentreX() + 60, noticeRow))) << at (window.getCentreX() + 60, noticeRow).toDisplayString (false);
+}
 } // namespace

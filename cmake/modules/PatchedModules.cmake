@@ -48,4 +48,5 @@ lumenfold_compile_patched_module(juce_audio_processors
 lumenfold_compile_patched_module(juce_audio_plugin_client
     TARGETS juce_audio_plugin_client_VST3 juce_audio_plugin_client_LV2 juce_audio_plugin_client_Standalone
             juce_audio_plugin_client_utils
-    PATCHES "${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-audio-plugin-client-resting-message-thread.patch")
+    PATCHES "${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-audio-plugin-client-resting-message-thread.patch"
+            "${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-audio-plugin-client-standalone-least-width.patch")
