@@ -12,6 +12,7 @@
 #include "ScratchFolder.h"
 
 #include <chrono>
+#include <vector>
 
 namespace
 {
@@ -183,26 +184,55 @@ TEST (StandaloneWindow, StartsFromTheDefaultsWhenItsSavedSettingsAreRefused)
         }
     }
 }
-/** The position and size of the app's window, from xwininfo's list of the display's windows
-    (empty until it is shown). */
-juce::Rectangle<int> appWindowOnScreen (const juce::File& folder)
+/** The positions and sizes of the app's windows with that title, from xwininfo's list of the
+    display's windows, the one on top first. */
+std::vector<juce::Rectangle<int>> appWindowsOnScreen (const juce::File& folder, const juce::String& title = "lumenfold")
 {
     const auto tree = lumenfold::test::runProgram ("xwininfo", { "-root", "-tree" }, folder);
+    std::vector<juce::Rectangle<int>> windows;
 
-    // A line like: 0x200006 "lumenfold": ("lumenfold" "lumenfold")  402x258+439+283  +439+283
+    // A line like: 0x200006 "lumenfold": ("lumenfold" "lumenfold")  402x458+439+283  +439+283
     for (const auto& line : juce::StringArray::fromLines (tree.out))
     {
-        if (! line.contains ("\"lumenfold\": (\"lumenfold\""))
+        if (! line.contains ("\"" + title + "\": (\"lumenfold\""))
             continue;
 
         const auto size = line.fromLastOccurrenceOf (")", false, false).trim().upToFirstOccurrenceOf ("+", false, false);
         const auto position = line.fromLastOccurrenceOf (" +", false, false);
-        return { position.upToFirstOccurrenceOf ("+", false, false).getIntValue(), position.fromFirstOccurrenceOf ("+", false, false).getIntValue(),
-                 size.upToFirstOccurrenceOf ("x", false, false).getIntValue(), size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+        windows.push_back ({ position.upToFirstOccurrenceOf ("+", false, false).getIntValue(), position.fromFirstOccurrenceOf ("+", false, false).getIntValue(),
+                             size.upToFirstOccurrenceOf ("x", false, false).getIntValue(), size.fromFirstOccurrenceOf ("x", false, false).getIntValue() });
     }
 
-    return {};
+    return windows;
 }
+
+/** The app's main window (empty until it is shown). */
+juce::Rectangle<int> appWindowOnScreen (const juce::File& folder)
+{
+    const auto windows = appWindowsOnScreen (folder);
+    return windows.empty() ? juce::Rectangle<int>() : windows.back();
+}
+
+/** The app run with a home of its own, its main window on the screen once it has taken the
+    editor's size (empty if it never appeared). */
+struct RunningApp
+{
+    explicit RunningApp (const juce::File& home)
+        : app ("/bin/sh", { "-c", "HOME=\"$1\" exec \"$2\"", "sh", home.getFullPathName(), LUMENFOLD_STANDALONE_APP }, home)
+    {
+        for (int attempt = 0; attempt < 40 && window.isEmpty(); ++attempt)
+        {
+            juce::Thread::sleep (250);
+            window = appWindowOnScreen (home);
+        }
+
+        juce::Thread::sleep (1000);
+        window = appWindowOnScreen (home);
+    }
+
+    lumenfold::test::BackgroundProgram app;
+    juce::Rectangle<int> window;
+};
 
 TEST (StandaloneWindow, AtHalfSizeTheTitleBarAndTheNoticeStayWhole)
 {
@@ -212,19 +242,9 @@ TEST (StandaloneWindow, AtHalfSizeTheTitleBarAndTheNoticeStayWhole)
     ASSERT_TRUE (sizeSetting.getParentDirectory().createDirectory());
     ASSERT_TRUE (sizeSetting.replaceWithText ("size=50\n"));
 
-    BackgroundProgram app ("/bin/sh", { "-c", "HOME=\"$1\" exec \"$2\"", "sh", home.get().getFullPathName(), LUMENFOLD_STANDALONE_APP },
-                           home.get());
-    juce::Rectangle<int> window;
-
-    for (int attempt = 0; attempt < 40 && window.isEmpty(); ++attempt)
-    {
-        juce::Thread::sleep (250);
-        window = appWindowOnScreen (home.get());
-    }
-
+    const RunningApp running (home.get());
+    const auto window = running.window;
     ASSERT_FALSE (window.isEmpty()) << "the app's window appeared";
-    juce::Thread::sleep (1000);
-    window = appWindowOnScreen (home.get());   // once it has taken the editor's size
     const auto screen = captureDisplay (home.get().getChildFile ("screen.png"));
     ASSERT_TRUE (screen.isValid()) << "import (Debian: imagemagick)";
 
@@ -244,5 +264,98 @@ TEST (StandaloneWindow, AtHalfSizeTheTitleBarAndTheNoticeStayWhole)
     const auto isNotice = [] (juce::Colour c) { return c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 190 && c.getBlue() < 225; };
     EXPECT_TRUE (isNotice (at (window.getX() + 3, noticeRow))) << at (window.getX() + 3, noticeRow).toDisplayString (false);
     EXPECT_TRUE (isNotice (at (window.getCentreX() + 60, noticeRow))) << at (window.getCentreX() + 60, noticeRow).toDisplayString (false);
+}
+/** Runs xdotool with the arguments, as a user's mouse and keys; a failure fails the test. */
+void xdotool (const juce::StringArray& arguments, const juce::File& folder)
+{
+    const auto run = lumenfold::test::runProgram ("xdotool", arguments, folder);
+    EXPECT_EQ (run.exitCode, 0) << "xdotool (Debian: xdotool) " << arguments.joinIntoString (" ") << ": " << run.err;
+}
+
+/** How many pixels of the area differ between two pictures of the screen. */
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+    return count;
+}
+
+TEST (StandaloneWindow, MenusAndDialogsLeaveNothingOfThemselvesBehind)
+{
+    using namespace lumenfold::test;
+    ScratchFolder home ("lumenfold-standalone-repaint");
+    const auto& folder = home.get();
+    const auto damaged = folder.getChildFile ("damaged.vstpreset");
+    ASSERT_TRUE (damaged.replaceWithText ("not a preset"));
+
+    const RunningApp running (folder);
+    const auto window = running.window;
+    ASSERT_FALSE (window.isEmpty()) << "the app's window appeared";
+    const auto editor = juce::Rectangle<int> (window.getX() + 1, window.getBottom() - 401, 400, 400);
+    const auto ground = editor.getTopLeft().translated (12, 12);
+    const auto away = juce::String (window.getRight() + 100);
+    const auto picture = [&] (const char* name) { return captureDisplay (folder.getChildFile (name)); };
+    const auto openMenuAndPick = [&] (int itemsDown)
+    {
+        xdotool ({ "mousemove", juce::String (ground.x), juce::String (ground.y), "click", "3", "sleep", "0.7" }, folder);
+        juce::StringArray keys { "key", "--delay", "60" };
+        for (int i = 0; i < itemsDown; ++i)
+            keys.add ("Down");
+        keys.add ("Return");
+        xdotool (keys, folder);
+    };
+
+    // A preset from the menu: once the menu has closed, the editor shows what it shows after
+    // the pointer has passed over it (which redraws whatever was left over).
+    openMenuAndPick (9);   // "Dark Hall"
+    juce::Thread::sleep (400);
+    xdotool ({ "mousemove", away, away }, folder);
+    const auto afterTheMenu = picture ("menu-closed.png");
+    xdotool ({ "mousemove", juce::String (editor.getX() + 5), juce::String (editor.getCentreY()), "sleep", "0.2",
+               "mousemove", juce::String (editor.getRight() - 5), juce::String (editor.getCentreY()), "sleep", "0.2",
+               "mousemove", away, away }, folder);
+    juce::Thread::sleep (400);
+    const auto redrawn = picture ("redrawn.png");
+    ASSERT_TRUE (afterTheMenu.isValid() && redrawn.isValid()) << "import (Debian: imagemagick)";
+    EXPECT_EQ (differingPixels (afterTheMenu, redrawn, editor), 0) << "the menu's picture stayed on the editor";
+
+    // A damaged preset file chosen in the file chooser: the refusal shows over the editor, and
+    // around it nothing is left of the chooser.
+    openMenuAndPick (14);   // "Load preset file..."
+    juce::Thread::sleep (1500);
+    const auto chooser = appWindowsOnScreen (folder, "Load preset file");
+    ASSERT_EQ (chooser.size(), 1u) << "the file chooser appeared";
+    const auto fileBox = chooser[0].getRelativePoint (0.5f, 1.0f).translated (10, -63);
+    xdotool ({ "mousemove", juce::String (fileBox.x), juce::String (fileBox.y), "click", "1", "sleep", "0.3", "key", "ctrl+a" }, folder);
+    xdotool ({ "type", "--delay", "20", damaged.getFullPathName() }, folder);
+    xdotool ({ "key", "--delay", "500", "Return", "Return" }, folder);   // into its folder, then open it
+    juce::Thread::sleep (1500);
+    xdotool ({ "mousemove", away, away }, folder);
+
+    EXPECT_TRUE (appWindowsOnScreen (folder, "Load preset file").empty()) << "the chooser closed";
+    const auto windows = appWindowsOnScreen (folder);
+    ASSERT_EQ (windows.size(), 2u) << "the refusal's message over the app's window";
+    const auto message = windows.front();
+    const auto withTheMessage = picture ("message.png");
+    ASSERT_TRUE (withTheMessage.isValid());
+
+    // Redrawn in pieces around the message, the scaled background may come out a step apart
+    // along the odd column (a few hundred pixels); a chooser left over would be all of them.
+    juce::RectangleList<int> aroundTheMessage (editor.getIntersection (chooser[0]));
+    aroundTheMessage.subtract (message);
+    int leftOver = 0, all = 0;
+
+    for (const auto& area : aroundTheMessage)
+    {
+        leftOver += differingPixels (redrawn, withTheMessage, area);
+        all += area.getWidth() * area.getHeight();
+    }
+
+    ASSERT_GT (all, 20'000) << "the chooser covered the editor";
+    EXPECT_LT (leftOver, all / 100) << "pixels of the chooser stayed on the editor, around the message at " << message.toString();
 }
 } // namespace
