@@ -150,7 +150,12 @@ void OrvanelAudioProcessorEditor::setSizePercentage (int percentage)
 
 bool OrvanelAudioProcessorEditor::fitsTheScreen (int percentage) const
 {
-    return lumenfold::EditorSizes::fits (percentage, 800.0f * hostScale, usableScreenArea());
+    return lumenfold::EditorSizes::fits (percentage, sideAtFullSize(), usableScreenArea());
+}
+
+int OrvanelAudioProcessorEditor::largestFittingPercentage() const
+{
+    return lumenfold::EditorSizes::largestFitting (sizePercentage, sideAtFullSize(), usableScreenArea());
 }
 
 juce::Rectangle<int> OrvanelAudioProcessorEditor::usableScreenArea() const
@@ -162,14 +167,14 @@ juce::Rectangle<int> OrvanelAudioProcessorEditor::usableScreenArea() const
 
 void OrvanelAudioProcessorEditor::parentHierarchyChanged()
 {
-    if (lumenfold::EditorSizes::largestFitting (sizePercentage, 800.0f * hostScale, usableScreenArea()) != shownPercentage)
+    if (largestFittingPercentage() != shownPercentage)
         applyScale();
 }
 
 void OrvanelAudioProcessorEditor::applyScale()
 {
     // The size chosen, as long as it fits the screen; the remembered choice stays as it was.
-    shownPercentage = lumenfold::EditorSizes::largestFitting (sizePercentage, 800.0f * hostScale, usableScreenArea());
+    shownPercentage = largestFittingPercentage();
 
     // At 100 % this is exactly the host's (or the editor's own) scale, as before the setting.
     const auto scale = shownPercentage == lumenfold::EditorSizeSetting::defaultPercentage

@@ -107,6 +107,8 @@ private:
     void applyScale();
 
     juce::Rectangle<int> usableScreenArea() const;
+    float sideAtFullSize() const noexcept { return 800.0f * hostScale; }   // on the screen, at 100 %
+    int largestFittingPercentage() const;
 
     lumenfold::EditorSizeSetting sizeSetting;
     int sizePercentage = sizeSetting.load();
