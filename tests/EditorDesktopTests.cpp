@@ -4,6 +4,7 @@
 
 #include "DisplayHelpers.h"
 #include "EditorParts.h"
+#include "PictureDifferences.h"
 #include "ProcessorHelpers.h"
 #include "PrivateHome.h"
 #include "ProgramRun.h"
@@ -109,26 +110,6 @@ TEST_F (Editor, ScreenReadersAreToldOfTheMenuAndMeetItsItemsWhenAKeyOpensIt)
     juce::PopupMenu::dismissAllActiveMenus();
 }
 
-/** The smallest area holding every pixel in which two pictures of the same size differ, and how many do. */
-std::pair<juce::Rectangle<int>, int> differences (const juce::Image& a, const juce::Image& b)
-{
-    juce::Rectangle<int> area;
-    int count = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-    {
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            if (a.getPixelAt (x, y) == b.getPixelAt (x, y))
-                continue;
-
-            area = count++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
-        }
-    }
-
-    return { area, count };
-}
-
 TEST_F (Editor, TheKnobWithTheKeyboardFocusShowsItOnceTheKeyboardIsUsed)
 {
     const auto picture = [this] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); };
@@ -140,20 +121,20 @@ TEST_F (Editor, TheKnobWithTheKeyboardFocusShowsItOnceTheKeyboardIsUsed)
     auto* impression = findKnob (*editor, "impression");
     impression->grabKeyboardFocus();
     ASSERT_TRUE (impression->hasKeyboardFocus (false));
-    EXPECT_EQ (differences (untouched, picture()).second, 0);
+    EXPECT_EQ (differencesBetween (untouched, picture()).count, 0);
 
     // Tab, the keyboard user's first key: the next knob has the focus and shows it, in its own bounds.
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
     auto* tone = findKnob (*editor, "impression tone");
     ASSERT_TRUE (tone->hasKeyboardFocus (false));
-    const auto [marked, count] = differences (untouched, picture());
+    const auto [marked, count] = differencesBetween (untouched, picture());
     EXPECT_GT (count, 400) << "a ring the eye finds at once";
     EXPECT_TRUE (tone->getBounds().contains (marked)) << marked.toString();
 
     // An arrow key turns the knob; the mark stays, on the knob with the focus.
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::upKey));
     EXPECT_FLOAT_EQ (valueOf (processor, "tone"), 0.26f);
-    EXPECT_TRUE (tone->getBounds().contains (differences (untouched, picture()).first));
+    EXPECT_TRUE (tone->getBounds().contains (differencesBetween (untouched, picture()).area));
 
     // A press of the mouse on the ground hides the mark; the knob keeps the focus.
     const auto ground = juce::Point<float> (5.0f, 5.0f);
@@ -163,12 +144,12 @@ TEST_F (Editor, TheKnobWithTheKeyboardFocusShowsItOnceTheKeyboardIsUsed)
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, ground, {}, 0.0f, 0.0f, now + 10);
     EXPECT_TRUE (tone->hasKeyboardFocus (false));
     setParameter (processor, "tone", 0.25f);
-    EXPECT_EQ (differences (untouched, picture()).second, 0);
+    EXPECT_EQ (differencesBetween (untouched, picture()).count, 0);
 
     // Shift+Tab goes back, and shows the mark again.
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
     EXPECT_TRUE (impression->hasKeyboardFocus (false));
-    EXPECT_TRUE (impression->getBounds().contains (differences (untouched, picture()).first));
+    EXPECT_TRUE (impression->getBounds().contains (differencesBetween (untouched, picture()).area));
 }
 
 /** The value --list prints for a parameter, by its name. */
@@ -350,7 +331,7 @@ TEST (EditorWindow, TabInTheHostsWindowShowsWhichKnobHasTheKeyboard)
     const auto after = screenPicture (folder);
     ASSERT_TRUE (before.isValid() && after.isValid());
 
-    const auto [changed, count] = differences (before, after);
+    const auto [changed, count] = differencesBetween (before, after);
     const auto toneKnob = OrvanelAudioProcessorEditor::controlLayouts[1].knobBounds + editorOrigin;
     EXPECT_GT (count, 400);
     EXPECT_TRUE (toneKnob.contains (changed)) << changed.toString() << " beyond " << toneKnob.toString();

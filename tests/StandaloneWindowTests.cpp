@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "DisplayHelpers.h"
 #include "HostileStates.h"
+#include "PictureDifferences.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"
 
@@ -265,25 +267,6 @@ TEST (StandaloneWindow, AtHalfSizeTheTitleBarAndTheNoticeStayWhole)
     EXPECT_TRUE (isNotice (at (window.getX() + 3, noticeRow))) << at (window.getX() + 3, noticeRow).toDisplayString (false);
     EXPECT_TRUE (isNotice (at (window.getCentreX() + 60, noticeRow))) << at (window.getCentreX() + 60, noticeRow).toDisplayString (false);
 }
-/** Runs xdotool with the arguments, as a user's mouse and keys; a failure fails the test. */
-void xdotool (const juce::StringArray& arguments, const juce::File& folder)
-{
-    const auto run = lumenfold::test::runProgram ("xdotool", arguments, folder);
-    EXPECT_EQ (run.exitCode, 0) << "xdotool (Debian: xdotool) " << arguments.joinIntoString (" ") << ": " << run.err;
-}
-
-/** How many pixels of the area differ between two pictures of the screen. */
-int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-    return count;
-}
-
 TEST (StandaloneWindow, MenusAndDialogsLeaveNothingOfThemselvesBehind)
 {
     using namespace lumenfold::test;
@@ -321,7 +304,7 @@ TEST (StandaloneWindow, MenusAndDialogsLeaveNothingOfThemselvesBehind)
     juce::Thread::sleep (400);
     const auto redrawn = picture ("redrawn.png");
     ASSERT_TRUE (afterTheMenu.isValid() && redrawn.isValid()) << "import (Debian: imagemagick)";
-    EXPECT_EQ (differingPixels (afterTheMenu, redrawn, editor), 0) << "the menu's picture stayed on the editor";
+    EXPECT_EQ (differencesBetween (afterTheMenu, redrawn, editor).count, 0) << "the menu's picture stayed on the editor";
 
     // A damaged preset file chosen in the file chooser: the refusal shows over the editor, and
     // around it nothing is left of the chooser.
@@ -351,7 +334,7 @@ TEST (StandaloneWindow, MenusAndDialogsLeaveNothingOfThemselvesBehind)
 
     for (const auto& area : aroundTheMessage)
     {
-        leftOver += differingPixels (redrawn, withTheMessage, area);
+        leftOver += differencesBetween (redrawn, withTheMessage, area).count;
         all += area.getWidth() * area.getHeight();
     }
 

@@ -201,13 +201,16 @@ bool EchoStage::runFour (float* left, float* right) noexcept
 
     lineLeft.takeFour (stepsLeft);
     lineRight.takeFour (stepsRight);
-
-    sweep.prepareFour (sweepPhase);
-    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), stepsLeft.read));
-    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), stepsRight.read));
-
-    sweepPhase = phaseAfter (sweepPhase + 3, true);
+    sweepFour (left, right, stepsLeft.read, stepsRight.read, true);
     return true;
+}
+
+void EchoStage::sweepFour (float* left, float* right, __m128 echoLeft, __m128 echoRight, bool lengthStandsStillNext) noexcept
+{
+    sweep.prepareFour (sweepPhase);
+    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), echoLeft));
+    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), echoRight));
+    sweepPhase = phaseAfter (sweepPhase + 3, lengthStandsStillNext);
 }
 #endif
 
@@ -225,12 +228,7 @@ bool EchoStage::runFourGliding (float* left, float* right, int offset) noexcept
     const auto echoRight = lineRight.readFour (distances);
     lineLeft.pushFour (_mm_add_ps (_mm_mul_ps (echoLeft, feedbacks), _mm_loadu_ps (left)));
     lineRight.pushFour (_mm_add_ps (_mm_mul_ps (echoRight, feedbacks), _mm_loadu_ps (right)));
-
-    sweep.prepareFour (sweepPhase);
-    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), echoLeft));
-    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), echoRight));
-
-    sweepPhase = phaseAfter (sweepPhase + 3, distance.isOverAt (offset + 4));
+    sweepFour (left, right, echoLeft, echoRight, distance.isOverAt (offset + 4));
     return true;
 }
 #endif

@@ -90,6 +90,9 @@ private:
 
     /** The same while the distance or the feedback glides, offset samples from where the glides stand. */
     bool runFourGliding (float* left, float* right, int offset) noexcept;
+
+    /** Four samples of the echoes read out, swept into the section, and the sweep four steps on. */
+    void sweepFour (float* left, float* right, __m128 echoLeft, __m128 echoRight, bool lengthStandsStillNext) noexcept;
    #endif
 
     TonedPart part { 400.0f, 10000.0f };

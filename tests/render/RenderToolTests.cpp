@@ -8,6 +8,7 @@
 
 #include "presets/FactoryPresetTable.h"
 #include "HostileStates.h"
+#include "PictureDifferences.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"
 #include "Signals.h"
@@ -684,12 +685,7 @@ TEST_F (RenderTool, AnEditorNobodyHasUsedTheKeyboardInLooksAsItAlwaysHasToThePix
     ASSERT_TRUE (now.isValid() && before.isValid());
     ASSERT_EQ (now.getBounds(), before.getBounds());
 
-    int differing = 0;
-    for (int y = 0; y < now.getHeight(); ++y)
-        for (int x = 0; x < now.getWidth(); ++x)
-            differing += now.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
-
-    EXPECT_EQ (differing, 0) << "pixels differ from " << LUMENFOLD_UNTOUCHED_EDITOR;
+    EXPECT_EQ (lumenfold::test::differencesBetween (now, before).count, 0) << "pixels differ from " << LUMENFOLD_UNTOUCHED_EDITOR;
 }
 } // namespace
 
