@@ -186,6 +186,14 @@ inline void EchoStage::runOne (float& left, float* right, Distance readAt, float
 }
 
 #if LUMENFOLD_SSE
+inline void EchoStage::sweepFour (float* left, float* right, __m128 echoLeft, __m128 echoRight, bool lengthStandsStillNext) noexcept
+{
+    sweep.prepareFour (sweepPhase);
+    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), echoLeft));
+    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), echoRight));
+    sweepPhase = phaseAfter (sweepPhase + 3, lengthStandsStillNext);
+}
+
 bool EchoStage::runFour (float* left, float* right) noexcept
 {
     if (sweepPhase + 4 > sweepPeriod || lineLeft.getPosition() != lineRight.getPosition())
@@ -203,14 +211,6 @@ bool EchoStage::runFour (float* left, float* right) noexcept
     lineRight.takeFour (stepsRight);
     sweepFour (left, right, stepsLeft.read, stepsRight.read, true);
     return true;
-}
-
-void EchoStage::sweepFour (float* left, float* right, __m128 echoLeft, __m128 echoRight, bool lengthStandsStillNext) noexcept
-{
-    sweep.prepareFour (sweepPhase);
-    _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), echoLeft));
-    _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), echoRight));
-    sweepPhase = phaseAfter (sweepPhase + 3, lengthStandsStillNext);
 }
 #endif
 
