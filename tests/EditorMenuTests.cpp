@@ -11,10 +11,50 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+namespace
+{
+/** What the renames of this program onto the files watched found there, and whether the next
+    such rename fails. */
+struct RenameWatch
+{
+    bool isWatched (const char* to) const { return std::find (targets.begin(), targets.end(), std::string (to)) != targets.end(); }
+
+    std::vector<std::string> targets;
+    std::atomic<int> intoAMissingTarget { 0 }, intoAWholeTarget { 0 };
+    std::atomic<bool> failNext { false };
+};
+
+RenameWatch renames;
+} // namespace
+
+/** Every rename this program makes, the framework's and the plug-in's: onto a watched file,
+    it notes whether the file still stands at that moment, and fails when told to. */
+extern "C" int rename (const char* from, const char* to) noexcept
+{
+    if (renames.isWatched (to))
+    {
+        struct stat status {};
+        (stat (to, &status) == 0 ? renames.intoAWholeTarget : renames.intoAMissingTarget).fetch_add (1);
+
+        if (renames.failNext.exchange (false))
+        {
+            errno = EIO;
+            return -1;
+        }
+    }
+
+    return renameat (AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace juce
 {
@@ -297,6 +337,76 @@ TEST_F (EditorMenuTest, NamesWindowsKeepsForDevicesAreRefusedAndTheReplacePrompt
     EXPECT_EQ (namesIn (user.userPresets()), before);
 }
 
+/** A preset saved over another, and the remembered size, replace the old file in one rename:
+    it stands until the new one takes its place, and a replace that fails leaves it whole. */
+TEST_F (EditorMenuTest, ASaveOverAFileNeverLeavesItMissingOrHalfWritten)
+{
+    auto& menu = editor->getMenu();
+    ASSERT_EQ (menu.savePreset ("Old"), "");
+    editor->getMenu().choose (EditorMenu::sizeItemBase + 75);
+    const auto preset = user.userPresets().getChildFile ("Old.vstpreset");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (preset.loadFileAsData (before));
+    ASSERT_TRUE (user.sizeSetting().existsAsFile());
+
+    renames.intoAMissingTarget = 0;
+    renames.intoAWholeTarget = 0;
+    renames.targets = { preset.getFullPathName().toStdString(), user.sizeSetting().getFullPathName().toStdString() };
+    setParameter (processor, "amount", 0.9f);
+    EXPECT_EQ (menu.savePreset ("Old"), "");
+    editor->getMenu().choose (EditorMenu::sizeItemBase + 50);
+    EXPECT_EQ (renames.intoAMissingTarget.load(), 0);
+    EXPECT_EQ (renames.intoAWholeTarget.load(), 2);
+    EXPECT_EQ (user.sizeSetting().loadFileAsString(), juce::String ("size=50\n"));
+
+    // The rename fails: the preset saved last is there, whole, and nothing else is.
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (preset.loadFileAsData (saved));
+    EXPECT_NE (saved, before);
+    const auto names = namesIn (user.userPresets());
+    renames.failNext = true;
+    setParameter (processor, "amount", 0.1f);
+    EXPECT_EQ (menu.savePreset ("Old"), "it cannot be written to " + preset.getFullPathName() + " (Input/output error)");
+    renames.targets.clear();
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (preset.loadFileAsData (after));
+    EXPECT_EQ (after, saved);
+    EXPECT_EQ (namesIn (user.userPresets()), names);
+}
+
+/** A preset the user may not read is refused as unreadable, with the system's reason. Root
+    reads anything, so under root the load runs in a child that has given root up. */
+TEST_F (EditorMenuTest, AnUnreadablePresetIsRefusedAsUnreadable)
+{
+    auto& menu = editor->getMenu();
+    ASSERT_EQ (menu.savePreset ("Locked"), "");
+    const auto locked = user.userPresets().getChildFile ("Locked.vstpreset");
+    ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    const juce::String expected ("it cannot be read: Permission denied");
+
+    if (getuid() != 0)
+    {
+        EXPECT_EQ (menu.loadPresetFile (locked), expected);
+        return;
+    }
+
+    std::fflush (nullptr);
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        const auto refusal = setgid (65534) == 0 && setuid (65534) == 0 ? menu.loadPresetFile (locked) : juce::String ("still root");
+        std::fprintf (stderr, "as nobody: %s\n", refusal.toRawUTF8());
+        _exit (refusal == expected ? 0 : 1);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the refusal is not \"" << expected << "\"";
+}
+
 TEST_F (EditorMenuTest, OnlyRegularFilesAreReadAndAChangedFolderIsReadAgain)
 {
     auto& menu = editor->getMenu();
@@ -333,19 +443,32 @@ TEST_F (EditorMenuTest, OnlyRegularFilesAreReadAndAChangedFolderIsReadAgain)
     EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Good", "Later", "100 %" }));
 }
 
-TEST (UserPresetFolder, ListsTheFirstPresetsInNaturalOrderWhateverOrderTheyWereMadeIn)
+TEST (UserPresetFolder, ListsTheFirstPresetsOfTheWholeFolderInNaturalOrder)
 {
     ScratchFolder scratch ("lumenfold-preset-folder");
     const lumenfold::presets::UserPresetFolder folder (scratch.get());
-    const auto count = lumenfold::presets::UserPresetFolder::maxListed + 20;
+    constexpr int count = 130000;
 
-    for (int i = count; i >= 1; --i)
-        ASSERT_TRUE (scratch.get().getChildFile ("p" + juce::String (i) + ".vstpreset").replaceWithText ("x"));
+    // Made last to first, so that the folder's own order is no help.
+    for (int i = count - 1; i >= 0; --i)
+    {
+        const auto name = scratch.get().getChildFile (juce::String::formatted ("p%06d.vstpreset", i)).getFullPathName();
+        const auto descriptor = open (name.toRawUTF8(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE (descriptor, 0);
+        close (descriptor);
+    }
 
+    const auto started = std::chrono::steady_clock::now();
     const auto listed = folder.list();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    std::printf ("%d presets listed in %.3f s\n", count, took.count());
+
     ASSERT_EQ (listed.size(), (size_t) lumenfold::presets::UserPresetFolder::maxListed);
-    EXPECT_EQ (listed.front().name, "p1");
-    EXPECT_EQ (listed.back().name, "p" + juce::String (lumenfold::presets::UserPresetFolder::maxListed));
+
+    for (size_t i = 0; i < listed.size(); ++i)
+        ASSERT_EQ (listed[i].name, juce::String::formatted ("p%06d", (int) i));
+
+    EXPECT_LT (took.count(), 2.0);
 }
 
 TEST_F (EditorMenuTest, EachSizeScalesTheHostsScaleAndIsRememberedForTheUser)

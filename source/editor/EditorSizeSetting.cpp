@@ -1,4 +1,5 @@
 #include "EditorSizeSetting.h"
+#include "presets/PresetFiles.h"
 
 #include <algorithm>
 
@@ -51,6 +52,6 @@ bool EditorSizeSetting::save (int percentage) const
 
     juce::TemporaryFile written (file);
     return written.getFile().replaceWithText (juce::String (sizeKey) + juce::String (percentage) + "\n", false, false, "\n")
-        && written.overwriteTargetFileWithTemporary();
+        && presets::replaceInOneStep (written.getFile(), file).isEmpty();
 }
 } // namespace lumenfold

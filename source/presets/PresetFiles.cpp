@@ -3,6 +3,8 @@
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
+ #include <cerrno>
+ #include <cstring>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -69,6 +71,7 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
 {
     const auto tooLarge = [&] { refusal = "it is too large for a preset (more than " + juce::String ((juce::int64) most) + " bytes)"; };
     const auto notAFile = [&] { refusal = file.exists() ? "it is not a regular file" : "there is no such file"; };
+    const auto unreadable = [&] (const juce::String& reason) { refusal = "it cannot be read: " + reason; };
     juce::MemoryBlock bytes;
 
    #if JUCE_WINDOWS
@@ -80,7 +83,7 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
-        return (refusal = "it cannot be read", std::nullopt);
+        return (unreadable (in.getStatus().getErrorMessage()), std::nullopt);
 
     in.readIntoMemoryBlock (bytes, (ssize_t) most + 1);
    #else
@@ -89,18 +92,31 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
     const auto descriptor = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
     if (descriptor < 0)
-        return (notAFile(), std::nullopt);
+    {
+        // Only a name that leads nowhere, or to something that is not a file, is "not a file".
+        if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == ENXIO || errno == ELOOP)
+            return (notAFile(), std::nullopt);
+
+        return (unreadable (std::strerror (errno)), std::nullopt);
+    }
 
     struct stat status {};
     const auto isRegular = fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode);
     char chunk[16384];
+    int readError = 0;
 
     while (isRegular && bytes.getSize() <= most)
     {
         const auto got = read (descriptor, chunk, sizeof (chunk));
 
+        if (got < 0 && errno == EINTR)
+            continue;
+
         if (got <= 0)
+        {
+            readError = got < 0 ? errno : 0;
             break;
+        }
 
         bytes.append (chunk, (size_t) got);
     }
@@ -109,12 +125,47 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
 
     if (! isRegular)
         return (notAFile(), std::nullopt);
+
+    if (readError != 0)
+        return (unreadable (std::strerror (readError)), std::nullopt);
    #endif
 
     if (bytes.getSize() > most)
         return (tooLarge(), std::nullopt);
 
     return bytes;
+}
+
+juce::String replaceInOneStep (const juce::File& written, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    // MoveFileEx with MOVEFILE_REPLACE_EXISTING is one rename on one volume; the framework's
+    // move deletes the target first.
+    if (MoveFileExW (written.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+
+    const auto code = GetLastError();
+    wchar_t* text = nullptr;
+    FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                    nullptr, code, 0, (LPWSTR) &text, 0, nullptr);
+    const auto message = text != nullptr ? juce::String (text).trim() : "error " + juce::String ((int) code);
+    LocalFree (text);
+    return message;
+   #else
+    // The new file's bytes reach the disk before its name does, so a crash right after the
+    // rename cannot leave an empty file under the target's name.
+    if (const auto descriptor = open (written.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC); descriptor >= 0)
+    {
+        fsync (descriptor);
+        close (descriptor);
+    }
+
+    if (rename (written.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return {};
+
+    return std::strerror (errno);
+   #endif
 }
 
 bool isWindowsDeviceName (const juce::String& fileName)

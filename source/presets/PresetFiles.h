@@ -35,6 +35,12 @@ std::optional<FileStamp> stampOfFolder (const juce::File& folder);
     or a device is never opened in a way that waits. */
 std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t most, juce::String& refusal);
 
+/** Puts a file written in full (beside the target, on the same volume) in place of the target
+    in one step: at every moment the target is the old file or the new one, whole, never
+    missing. An empty string, or why it could not be done (the written file is then left for
+    the caller to remove). */
+juce::String replaceInOneStep (const juce::File& written, const juce::File& target);
+
 /** Whether Windows takes a file of this name for a device (CON, PRN, AUX, NUL, COM0 to COM9,
     LPT0 to LPT9, in any case, with any extension, trailing spaces and dots): writing to
     "NUL.vstpreset" writes nothing and succeeds. */

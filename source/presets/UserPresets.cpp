@@ -32,25 +32,21 @@ std::vector<UserPreset> UserPresetFolder::list() const
         return lastListing->presets;
 
     std::vector<UserPreset> presets;
-    int lookedAt = 0;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.vstpreset",
                                                             juce::File::findFiles | juce::File::ignoreHiddenFiles))
     {
-        if (++lookedAt > maxLookedAt)
-            break;
-
         const auto& file = entry.getFile();
 
         if (stampOfRegularFile (file).has_value() && ! isWindowsDeviceName (file.getFileName()))
             presets.push_back ({ file.getFileNameWithoutExtension(), file });
     }
 
-    std::sort (presets.begin(), presets.end(),
-               [] (const UserPreset& a, const UserPreset& b) { return a.name.compareNatural (b.name) < 0; });
-
-    if (presets.size() > (size_t) maxListed)
-        presets.resize ((size_t) maxListed);
+    // The first of the whole folder: a heap of maxListed, which most names pass with one comparison.
+    const auto listed = std::min (presets.size(), (size_t) maxListed);
+    std::partial_sort (presets.begin(), presets.begin() + (std::ptrdiff_t) listed, presets.end(),
+                       [] (const UserPreset& a, const UserPreset& b) { return a.name.compareNatural (b.name) < 0; });
+    presets.resize (listed);
 
     lastListing = Listing { *stamp, presets };
     return presets;
@@ -108,10 +104,17 @@ juce::String UserPresetFolder::save (const juce::String& name, const juce::Memor
         written = written && out.getStatus().wasOk();
     }
 
-    if (! written || ! temporary.moveFileTo (file))
+    if (! written)
     {
         temporary.deleteFile();
         return cannotWrite;
+    }
+
+    // One rename over the old preset: it stays whole until the new one has taken its place.
+    if (const auto problem = replaceInOneStep (temporary, file); problem.isNotEmpty())
+    {
+        temporary.deleteFile();
+        return cannotWrite + " (" + problem + ")";
     }
 
     return {};

@@ -31,7 +31,7 @@ public:
 
     const juce::File& location() const noexcept { return folder; }
 
-    /** The presets in the folder, in natural order of their names: the first maxListed of them.
+    /** The presets in the folder, in natural order of their names: the first maxListed of all of them.
         Only regular files count (a pipe or a device under a preset's name is left out), and
         hidden ones do not. The folder is read again only when it has changed. */
     std::vector<UserPreset> list() const;
@@ -50,9 +50,6 @@ public:
     juce::String save (const juce::String& name, const juce::MemoryBlock& presetFile) const;
 
     static constexpr int maxListed = 500;
-
-    /** Entries of the folder looked at, at most, for the list. */
-    static constexpr int maxLookedAt = 20000;
 
 private:
     juce::File folder;

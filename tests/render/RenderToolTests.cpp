@@ -20,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 namespace
@@ -85,6 +87,21 @@ double rms (const juce::AudioBuffer<float>& buffer, int start, int length)
 }
 
 double decibels (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-12)); }
+
+/** A 48 kHz integer WAV file as a header may describe one: the format's fields as given, the
+    data chunk claiming dataBytes, and then as many bytes of a quiet tone as are present. */
+juce::MemoryBlock wavWithHeader (int channels, int bits, int blockAlign, juce::uint32 dataBytes, size_t bytesPresent)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4); out.writeInt ((int) (36 + dataBytes)); out.write ("WAVEfmt ", 8); out.writeInt (16);
+    out.writeShort (1); out.writeShort ((short) channels); out.writeInt (48000); out.writeInt (48000 * blockAlign);
+    out.writeShort ((short) blockAlign); out.writeShort ((short) bits); out.write ("data", 4); out.writeInt ((int) dataBytes);
+
+    for (size_t i = 0; i < bytesPresent / 2; ++i)
+        out.writeShort ((short) (3000.0 * std::sin ((double) (i / 2) * 0.05)));
+
+    return out.getMemoryBlock();
+}
 
 class RenderTool : public ::testing::Test
 {
@@ -289,6 +306,13 @@ TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
     writeWav (file ("in.wav"), noise (2, 1000, 7, 0.3f), 48000.0, 24);
     writeWav (file ("surround.wav"), noise (3, 1000, 7, 0.3f), 48000.0, 24);
     file ("text.wav").replaceWithText ("not audio");
+    const auto whole = wavWithHeader (2, 16, 4, 4000, 4000);
+    file ("cut.wav").replaceWithData (whole.getData(), 30);
+    const auto sevenBits = wavWithHeader (2, 7, 2, 4000, 4000), noAlignment = wavWithHeader (2, 16, 0, 4000, 4000);
+    file ("seven-bits.wav").replaceWithData (sevenBits.getData(), sevenBits.getSize());
+    file ("no-alignment.wav").replaceWithData (noAlignment.getData(), noAlignment.getSize());
+    file ("notes.txt.wav").replaceWithText ("my notes, not audio");
+    file ("long.vstpreset").replaceWithText ("a preset");
     file ("broken.vstpreset").replaceWithText ("not a preset");
     file ("a-folder.wav").createDirectory();
     ASSERT_EQ (symlink ("in.wav", file ("link.wav").getFullPathName().toRawUTF8()), 0);
@@ -299,6 +323,13 @@ TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
         { { "missing.wav", "-o", "out.wav" },                          "no input file" },
         { { "a-folder.wav", "-o", "out.wav" },                         "is a folder" },
         { { "text.wav", "-o", "out.wav" },                             "is not a WAV file" },
+        { { "cut.wav", "-o", "out.wav" },                              "is cut short inside its header" },
+        { { "seven-bits.wav", "-o", "out.wav" },                       "have 7 bits" },
+        { { "no-alignment.wav", "-o", "out.wav" },                     "frames are 0 bytes long" },
+        { { "in.wav", "-o", "song.mp3" },                              "must be a WAV file" },
+        { { "in.wav", "-o", "long.vstpreset" },                        "must be a WAV file" },
+        { { "in.wav", "-o", ".wav" },                                  "must be a WAV file" },
+        { { "in.wav", "-o", "notes.txt.wav" },                         "refusing to replace" },
         { { "surround.wav", "-o", "out.wav" },                         "has 3 channels" },
         { { "in.wav", "-o", "out.wav", "--set", "loudness=0.5" },      "unknown parameter 'loudness'" },
         { { "in.wav", "-o", "out.wav", "--set", "shine=1.5" },         "from 0 to 1" },
@@ -332,6 +363,53 @@ TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
     }
 
     EXPECT_EQ (readWav (file ("in.wav")).samples.getNumSamples(), 1000) << "the input is untouched";
+    EXPECT_EQ (file ("notes.txt.wav").loadFileAsString(), "my notes, not audio");
+    EXPECT_EQ (file ("long.vstpreset").loadFileAsString(), "a preset");
+}
+
+TEST_F (RenderTool, AHeaderClaimingMoreThanTheFileHoldsIsReadForWhatItHolds)
+{
+    // 0.1 s of stereo audio whose data chunk claims 0xfffffff0 bytes: some 6 hours.
+    constexpr int frames = 4800;
+    const auto lying = wavWithHeader (2, 16, 4, 0xfffffff0u, frames * 4);
+    ASSERT_TRUE (file ("lying.wav").replaceWithData (lying.getData(), lying.getSize()));
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = run ({ "lying.wav", "-o", "OUT.WAV", "--tail", "0", "--quiet" });
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    std::printf ("a lying header: %.2f s, %ld KiB at most: %s", took.count(), result.peakResidentKilobytes, result.err.c_str());
+
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "lumenfold-render: warning: '" + file ("lying.wav").getFullPathName().toStdString()
+                           + "' claims 1073741820 frames but holds 4800 (0.10 s): rendering what it holds\n");
+    EXPECT_EQ (readWav (file ("OUT.WAV")).samples.getNumSamples(), frames);
+    EXPECT_LT (took.count(), 20.0);
+}
+
+TEST_F (RenderTool, MemoryStaysTheSameWhateverTheInputsLength)
+{
+    // Ten seconds and ten minutes of 16-bit stereo (sparse: silence that takes no disk). Held
+    // whole, the long one's samples alone would take 230 MB in floats, in and out.
+    auto silence = [&] (const juce::String& name, int seconds)
+    {
+        const auto bytes = (juce::uint32) (seconds * 48000 * 4);
+        const auto header = wavWithHeader (2, 16, 4, bytes, 0);
+        ASSERT_TRUE (file (name).replaceWithData (header.getData(), header.getSize()));
+        ASSERT_EQ (truncate (file (name).getFullPathName().toRawUTF8(), (off_t) header.getSize() + bytes), 0);
+    };
+    silence ("short.wav", 10);
+    silence ("long.wav", 600);
+
+    const auto shortRun = run ({ "short.wav", "-o", "short-out.wav", "--tail", "0", "--quiet" });
+    const auto longRun = run ({ "long.wav", "-o", "long-out.wav", "--tail", "0", "--quiet" });
+    ASSERT_EQ (shortRun.exitCode, 0) << shortRun.err;
+    ASSERT_EQ (longRun.exitCode, 0) << longRun.err;
+    std::printf ("at most %ld KiB for 10 s, %ld KiB for 10 min\n", shortRun.peakResidentKilobytes, longRun.peakResidentKilobytes);
+
+    std::unique_ptr<juce::AudioFormatReader> rendered (juce::WavAudioFormat().createReaderFor (file ("long-out.wav").createInputStream().release(), true));
+    ASSERT_NE (rendered, nullptr);
+    EXPECT_EQ (rendered->lengthInSamples, 600 * 48000);
+    EXPECT_LT (longRun.peakResidentKilobytes - shortRun.peakResidentKilobytes, 20 * 1024);
 }
 
 TEST_F (RenderTool, AFloatOutputBeyondWhatAWavFileHoldsIsRefusedBeforeRendering)
@@ -347,7 +425,9 @@ TEST_F (RenderTool, AFloatOutputBeyondWhatAWavFileHoldsIsRefusedBeforeRendering)
         out.writeShort (16); out.write ("data", 4); out.writeInt ((int) dataBytes);
         return out.getMemoryBlock();
     };
+    // The samples are there (a sparse file, taking no disk): a claim beyond the file is not believed.
     ASSERT_TRUE (file ("long.wav").replaceWithData (header (600'000'000).getData(), 44));
+    ASSERT_EQ (truncate (file ("long.wav").getFullPathName().toRawUTF8(), 44 + 600'000'000ll * 4), 0);
     const auto before = folderContents();
 
     const auto result = run ({ "long.wav", "-o", "out.wav", "--format", "float32" });

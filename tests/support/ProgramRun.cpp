@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,8 +61,12 @@ RunResult runProgram (const std::string& program, const juce::StringArray& argum
     RunResult result;
     int status = 0;
 
-    if (child > 0 && waitpid (child, &status, 0) == child && WIFEXITED (status))
+    rusage usage {};
+
+    if (child > 0 && wait4 (child, &status, 0, &usage) == child && WIFEXITED (status))
         result.exitCode = WEXITSTATUS (status);
+
+    result.peakResidentKilobytes = usage.ru_maxrss;
 
     result.out = outFile.loadFileAsString().toStdString();
     result.err = errFile.loadFileAsString().toStdString();

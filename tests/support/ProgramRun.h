@@ -17,6 +17,7 @@ struct RunResult
 {
     int exitCode = -1;
     std::string out, err;
+    long peakResidentKilobytes = 0;   // the most memory the program held at once
 };
 
 /** The program (a path, or a name looked up on PATH) and its arguments as exec wants them,

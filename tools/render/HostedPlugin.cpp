@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 #include "BuildTree.h"
+#include "presets/PresetFiles.h"
 
 #include <cstring>
 
@@ -200,22 +201,18 @@ bool HostedPlugin::loadState (const juce::File& presetFile, juce::String& error)
 {
     // A lumenfold preset is a few hundred bytes; the plug-in takes states of up to 256 KiB, so
     // a file far larger than that is refused before it is read into memory.
-    constexpr juce::int64 largestPresetFile = 1024 * 1024;
+    constexpr size_t largestPresetFile = 1024 * 1024;
+    juce::String refusal;
+    const auto read = presets::readRegularFile (presetFile, largestPresetFile, refusal);
 
-    if (presetFile.getSize() > largestPresetFile)
+    if (! read.has_value())
     {
-        error = "'" + presetFile.getFullPathName() + "' was refused: at " + juce::String (presetFile.getSize())
-              + " bytes it is far larger than any lumenfold preset";
+        error = presetFile.exists() ? "'" + presetFile.getFullPathName() + "' was refused: " + refusal
+                                    : "no state file '" + presetFile.getFullPathName() + "'";
         return false;
     }
 
-    juce::MemoryBlock preset;
-
-    if (! presetFile.existsAsFile() || ! presetFile.loadFileAsData (preset))
-    {
-        error = "cannot read the state file '" + presetFile.getFullPathName() + "'";
-        return false;
-    }
+    const auto& preset = *read;
 
     if (! chunkListLiesInside (preset))
     {

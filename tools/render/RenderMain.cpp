@@ -56,6 +56,9 @@ juce::String checkFiles (const RenderOptions& options)
             return problem;
     }
 
+    if (options.output != juce::File())
+        return problemWithOutput (options.output);
+
     return {};
 }
 
@@ -74,7 +77,7 @@ struct Job
 {
     RenderOptions options;
     std::unique_ptr<HostedPlugin> plugin;
-    LoadedAudio audio;
+    InputAudio input;
     StagedOutputs outputs;     // moved into place only once everything is made
     ClippedSamples clipped;
     juce::StringArray report;  // what was made, said once it is all in place
@@ -121,48 +124,63 @@ juce::String renderAudio (Job& job)
 {
     const auto& options = job.options;
     auto& plugin = *job.plugin;
-    const auto channels = job.audio.samples.getNumChannels();
-    const auto rate = job.audio.sampleRate;
+    auto& input = job.input;
+    const auto channels = input.getNumChannels();
+    const auto rate = input.getSampleRate();
     juce::String error;
 
     if (! plugin.prepare (rate, options.blockSize, channels, error))
         return error;
 
     const auto tailSeconds = options.tailSeconds.value_or (plugin.tailSeconds());
-    const auto tailSamples = (int) std::ceil (tailSeconds * rate);
+    const auto tailSamples = (std::int64_t) std::ceil (tailSeconds * rate);
+    const auto outputLength = input.getLength() + tailSamples;
 
-    if (const auto problem = problemWithWavLength ((std::int64_t) job.audio.samples.getNumSamples() + tailSamples, channels,
-                                                   options.format);
-        problem.isNotEmpty())
+    if (const auto problem = problemWithWavLength (outputLength, channels, options.format); problem.isNotEmpty())
         return problem;
+
+    const auto temporary = job.outputs.stage (options.output, error);
+    WavWriter output;
+
+    if (temporary == juce::File())
+        return error;
+
+    if (! output.open (temporary, rate, channels, options.format, outputLength))
+        return "cannot write '" + options.output.getFullPathName() + "'";
 
     const auto started = std::chrono::steady_clock::now();
     ProgressBar progress (! options.quiet);
     // Moving parameters take a new value at every block, in a straight line over the input.
-    const auto inputLength = std::max (1, job.audio.samples.getNumSamples());
-    const auto moveParameters = [&] (int position)
+    const auto inputLength = std::max ((std::int64_t) 1, input.getLength());
+    const auto moveParameters = [&] (std::int64_t position)
     {
-        const auto along = std::min (1.0f, (float) position / (float) inputLength);
+        const auto along = (float) std::min (1.0, (double) position / (double) inputLength);
 
         for (const auto& move : options.moves)
             if (auto* parameter = plugin.findParameter (move.key))
                 parameter->setValueNotifyingHost (move.from + (move.to - move.from) * along);
     };
 
-    const auto rendered = renderThrough (plugin.instance(), job.audio.samples, options.blockSize, tailSamples,
+    RenderStreams streams;
+    streams.numChannels = channels;
+    streams.inputLength = input.getLength();
+    streams.readInput = [&] (juce::AudioBuffer<float>& block, std::int64_t start, int length) { return input.read (block, start, length); };
+    streams.writeOutput = [&] (const juce::AudioBuffer<float>& block, int length) { return output.write (block, length); };
+
+    const auto rendered = renderThrough (plugin.instance(), streams, options.blockSize, tailSamples,
                                          [&] (double fraction) { progress.update (fraction); }, moveParameters);
     progress.finish();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
-    if (! job.outputs.stageWav (options.output, rendered, rate, options.format, error))
-        return error;
+    if (! output.close() || ! rendered)
+        return rendered ? "cannot write '" + options.output.getFullPathName() + "'"
+                        : "cannot read the samples of '" + options.input.getFullPathName() + "'";
 
-    if (options.format != SampleFormat::float32)
-        job.clipped = clippingOfInt24 (rendered);
+    job.clipped = output.clipping();
 
     if (! options.quiet)
     {
-        const auto seconds = rendered.getNumSamples() / rate;
+        const auto seconds = (double) outputLength / rate;
         job.report.add (printed ("rendered %.2f s (%s, %g Hz, %stail %.2f s) in %.3f s, %.0fx real time: %s",
                                                  seconds, channels == 1 ? "mono" : "stereo", rate,
                                                  options.bypass ? "bypassed, " : "", tailSeconds, took.count(),
@@ -198,7 +216,7 @@ int run (Job& job)
     const auto& options = job.options;
     juce::String error;
 
-    job.plugin = HostedPlugin::load (locatePluginBundle (options.plugin), job.audio.sampleRate, options.blockSize, error);
+    job.plugin = HostedPlugin::load (locatePluginBundle (options.plugin), job.input.getSampleRate(), options.blockSize, error);
 
     if (job.plugin == nullptr)
         return fail (error);
@@ -315,17 +333,18 @@ int main (int argc, char* argv[])
 
     if (job.options.input != juce::File())
     {
-        if (! readWavFile (job.options.input, job.audio, error, job.options.format))
-            return fail (error);
-    }
-    else if (job.options.output != juce::File())
-    {
-        job.audio.samples = makeDemoPhrase();
-        job.audio.sampleRate = demoSampleRate;
-    }
+        juce::String warning;
 
-    if (job.audio.sampleRate <= 0.0)
-        job.audio.sampleRate = demoSampleRate;
+        if (! job.input.open (job.options.input, error, warning))
+            return fail (error);
+
+        if (warning.isNotEmpty())
+            std::fprintf (stderr, "%s\n", warning.toRawUTF8());
+    }
+    else
+    {
+        job.input.hold (job.options.output != juce::File() ? makeDemoPhrase() : juce::AudioBuffer<float>(), demoSampleRate);
+    }
 
    #if ! JUCE_WINDOWS
     // The display must exist before the framework first looks for one.
