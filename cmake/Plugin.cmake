@@ -103,7 +103,6 @@ target_sources(lumenfold_VST3 PRIVATE
     source/vst3/GuardedEditController.cpp
     source/vst3/DeferringComponentHandler.cpp
     source/vst3/ChangesAtPoints.cpp
-    source/vst3/FiniteParameterChanges.cpp
     source/vst3/HostState.cpp
     source/vst3/GuardedPlugView.cpp)
 

@@ -237,6 +237,121 @@ INSTANTIATE_TEST_SUITE_P (Layouts, ProcessorGlue,
                           testing::Values (GlueCase { "stereo", Set::stereo() }, GlueCase { "mono", Set::mono() }),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
+/** The host's bypass switched at the start of one block far longer than the prepared size (a
+    standalone device or a direct host may hand one over): the crossfade and what follows it
+    are the same as in blocks of the prepared size, both ways. */
+TEST (ProcessorShell, BypassIsTheSameInABlockLongerThanPrepared)
+{
+    constexpr int prepared = 64, settle = 4 * prepared, longBlock = 8192;
+
+    for (const auto bypassAfter : { false, true })
+    {
+        auto heard = [&] (int blockSize)
+        {
+            OrvanelAudioProcessor processor;
+            setParameters (processor, { { "amount", 1.0f }, { "glitter", 0.5f } });
+            processor.prepareToPlay (48000.0, prepared);
+            juce::MidiBuffer midi;
+            auto signal = noise (2, settle + longBlock, 21);
+
+            for (int start = 0; start < signal.getNumSamples();)
+            {
+                const auto length = start < settle ? prepared : std::min (blockSize, signal.getNumSamples() - start);
+                juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, length);
+
+                if ((start >= settle) == bypassAfter)
+                    processor.processBlockBypassed (block, midi);
+                else
+                    processor.processBlock (block, midi);
+
+                start += length;
+            }
+
+            return signal;
+        };
+
+        const auto inOneBlock = heard (longBlock);
+        const auto inPreparedBlocks = heard (prepared);
+        EXPECT_TRUE (identical (inOneBlock, inPreparedBlocks)) << (bypassAfter ? "bypassing" : "coming back from bypass");
+    }
+}
+
+/** A block the audio thread runs while a restore is setting the parameters one by one. */
+struct BlockInTheMiddleOfARestore final : juce::AudioProcessorValueTreeState::Listener
+{
+    explicit BlockInTheMiddleOfARestore (OrvanelAudioProcessor& processorToUse) : processor (processorToUse)
+    {
+        for (const auto& parameter : lumenfold::parameterTable)
+            processor.valueTreeState.addParameterListener (parameter.id, this);
+    }
+
+    ~BlockInTheMiddleOfARestore() override
+    {
+        for (const auto& parameter : lumenfold::parameterTable)
+            processor.valueTreeState.removeParameterListener (parameter.id, this);
+    }
+
+    // The second value set: the processor has heard of the first, others are still to come.
+    void parameterChanged (const juce::String&, float) override
+    {
+        if (++changes == 2 && runsTheBlock)
+        {
+            juce::MidiBuffer midi;
+            processor.processBlock (block, midi);
+        }
+    }
+
+    OrvanelAudioProcessor& processor;
+    juce::AudioBuffer<float> block;
+    bool runsTheBlock = false;
+    int changes = 0;
+};
+
+/** A restore hands the audio thread the whole restored set, taken at once: a block that runs
+    while the values are being set keeps the ones from before, and the next block has all the
+    new ones without a glide, as when no block got in between. */
+TEST (ProcessorShell, ARestoreIsTakenWholeAndAtOnce)
+{
+    constexpr int blockSize = 256;
+    OrvanelAudioProcessor source;
+    setParameters (source, { { "amount", 1.0f }, { "tone", 0.9f }, { "glitter", 0.8f }, { "time", 0.3f },
+                             { "delayAmount", 0.6f }, { "reverbAmount", 0.4f } });
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    auto heard = [&] (bool blockDuringTheRestore)
+    {
+        OrvanelAudioProcessor processor;
+        processor.prepareToPlay (48000.0, blockSize);
+        auto signal = noise (2, 8 * blockSize, 8);
+        juce::MidiBuffer midi;
+        auto blockAt = [&] (int index) { return juce::AudioBuffer<float> (signal.getArrayOfWritePointers(), 2, index * blockSize, blockSize); };
+
+        auto first = blockAt (0);
+        processor.processBlock (first, midi);
+
+        BlockInTheMiddleOfARestore listener (processor);
+        listener.block = blockAt (1);
+        listener.runsTheBlock = blockDuringTheRestore;
+
+        if (! blockDuringTheRestore)
+            processor.processBlock (listener.block, midi);
+
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_GE (listener.changes, 3);
+
+        for (int index = 2; index < 8; ++index)
+        {
+            auto block = blockAt (index);
+            processor.processBlock (block, midi);
+        }
+
+        return signal;
+    };
+
+    EXPECT_TRUE (identical (heard (true), heard (false)));
+}
+
 TEST (ReportedTail, FollowsTimeAndDecay)
 {
     OrvanelAudioProcessor processor;

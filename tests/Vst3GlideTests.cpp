@@ -1,8 +1,9 @@
 /*  How the plug-in gets from one setting to the next, through the built VST3 module as a host
     drives it: the same input and automation sound the same in any blocks, a knob moved as
     hosts automate it makes no steps, the echoes ring on while scatter moves, the host's bypass
-    crossfades, and automation points are met where they fall inside a block. Each test prints
-    its figures, so that another build can be measured with the same test
+    crossfades, and automation points are met where they fall inside a block (points closer
+    together than 128 samples are gathered). Each test prints its figures, so that another
+    build can be measured with the same test
     (LUMENFOLD_VST3_BINARY_TO_MEASURE=path/to/lumenfold.so).
 */
 
@@ -365,5 +366,45 @@ TEST_F (Glides, AutomationPointsInsideABlockAreMetWhereTheyFall)
     std::printf ("a point at sample %d, 300 into its block, is heard from sample %d\n", point, (int) firstDifference);
     EXPECT_EQ (firstDifference, point);
     EXPECT_TRUE (std::isinf (largestDifferenceDb (insideBlocks, cutAtThePoint)));
+}
+} // namespace
+
+namespace
+{
+//==============================================================================
+/** Points at every sample, of all ten knobs and of the host's bypass: gathered on cells of the
+    stream, and so the same in blocks of any length, to the bit. */
+TEST_F (Glides, APointAtEverySampleSoundsTheSameInAnyBlocks)
+{
+    constexpr int length = 16384;
+    const auto input = noise (length, 17);
+    auto automation = settingsAtStart (everyStageOn);
+    double phase = 0.0;
+
+    for (const auto& entry : everyStageOn)
+    {
+        for (int at = 1; at < length; ++at)
+            automation.push_back ({ hashedParameterId (entry.first), at, 0.5 + 0.4 * std::sin (2.0 * pi * (at / 3000.0 + phase)) });
+
+        phase += 0.1;
+    }
+
+    auto bypassed = settingsAtStart (everyStageOn);
+
+    for (int at = 1; at < length; ++at)
+        bypassed.push_back ({ bypassId, at, (double) ((at / 5) % 2) });
+
+    for (const auto& [name, points] : { std::pair { "ten knobs", automation }, { "the bypass", bypassed } })
+    {
+        const auto in4096 = render (*factory, &host, input, { 4096 }, points);
+        ASSERT_FALSE (in4096.empty());
+
+        for (const auto blocks : { 1, 64, 512 })
+        {
+            const auto heard = render (*factory, &host, input, { blocks }, points);
+            ASSERT_FALSE (heard.empty());
+            EXPECT_TRUE (std::isinf (largestDifferenceDb (heard, in4096))) << name << " in blocks of " << blocks;
+        }
+    }
 }
 } // namespace

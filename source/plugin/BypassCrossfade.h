@@ -55,9 +55,11 @@ public:
                 dry.copyFrom (c, 0, section[(size_t) c], length);
             }
 
-            if (! effect.isGliding())   // bypassed: the effect runs on the copy
+            // The crossfade may end in an earlier section: the rest is then the effect alone,
+            // or the dry input with the effect running on the copy.
+            if (! effect.isGliding())
             {
-                processEffect (copy.data(), length);
+                processEffect (effect.getTarget() > 0.0f ? section.data() : copy.data(), length);
                 continue;
             }
 
@@ -69,6 +71,9 @@ public:
             effect.advance (length);
         }
     }
+
+    /** Whether the last block was bypassed: where the crossfade is heading. */
+    bool isBypassed() const noexcept { return ! firstBlock && effect.getTarget() <= 0.0f; }
 
 private:
     void mix (float* processed, const float* input, int numSamples) const noexcept

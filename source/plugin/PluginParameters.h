@@ -4,7 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace lumenfold
 {
@@ -52,7 +54,25 @@ public:
             auto parameter = std::make_unique<PluginParameter> (parameterTable[i]);
             parameters[i] = parameter.get();
             layout.add (std::move (parameter));
+            // The number the framework's VST3 client gives the parameter: its identifier's hash,
+            // kept positive.
+            vst3Numbers[i] = (std::uint32_t) juce::String (parameterTable[i].id).hashCode() & 0x7fffffffu;
         }
+    }
+
+    /** Into values: the normalised value given for the parameter of this VST3 number, as the
+        parameter holds it once set. Any other number changes nothing. */
+    void takeChange (std::uint32_t vst3Number, float normalised, EngineParameters& values) const noexcept
+    {
+        if (const auto i = indexOf (vst3Number); i < parameterTable.size())
+            values.*(parameterTable[i].setting) = parameters[i]->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised));
+    }
+
+    /** Into values: from's value for the parameter of this VST3 number. */
+    void keepValue (std::uint32_t vst3Number, const EngineParameters& from, EngineParameters& values) const noexcept
+    {
+        if (const auto i = indexOf (vst3Number); i < parameterTable.size())
+            values.*(parameterTable[i].setting) = from.*(parameterTable[i].setting);
     }
 
     /** Every value as it stands now; safe on any thread. */
@@ -96,6 +116,12 @@ public:
     }
 
 private:
+    size_t indexOf (std::uint32_t vst3Number) const noexcept
+    {
+        return (size_t) (std::find (vst3Numbers.begin(), vst3Numbers.end(), vst3Number) - vst3Numbers.begin());
+    }
+
     std::array<juce::AudioParameterFloat*, parameterTable.size()> parameters {};
+    std::array<std::uint32_t, parameterTable.size()> vst3Numbers {};
 };
 } // namespace lumenfold

@@ -3,6 +3,9 @@
 #include "state/SavedStateText.h"
 #include "Parameters.h"
 
+#include <array>
+#include <cstring>
+
 OrvanelAudioProcessor::OrvanelAudioProcessor()
     : OrvanelAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout {})
 {
@@ -35,15 +38,14 @@ const juce::String OrvanelAudioProcessor::getName() const { return "lumenfold"; 
 
 void OrvanelAudioProcessor::parameterChanged (const juce::String&, float)
 {
-    parametersChanged.store (true, std::memory_order_release);
+    settings.noteChange();
     changeMessages.noteChange();
 }
 
 //==============================================================================
 void OrvanelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    // Preparation reads every parameter afresh, so it stands for any change still pending.
-    parametersChanged.store (false, std::memory_order_release);
+    settings.takenByPreparation();
     engine.setParameters (parameters.current());
     engine.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
     bypass.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
@@ -84,18 +86,58 @@ void OrvanelAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypa
     if (memoryToClear.exchange (false, std::memory_order_acq_rel))
         engine.clearMemory();
 
-    if (parametersChanged.exchange (false, std::memory_order_acq_rel))
-    {
-        // A restored project or preset is taken as it stands; anything else glides.
-        const auto restored = restoredSettings.exchange (false, std::memory_order_acq_rel);
-        engine.setParameters (parameters.current(), restored ? lumenfold::Change::jump : lumenfold::Change::glide);
-    }
-
+    // A restored project or preset is taken as it stands; anything else glides.
+    const auto changed = settings.take ([this] { return parameters.current(); });
     const auto numChannels = std::min ({ buffer.getNumChannels(), numInputs, engine.getNumChannels() });
+
+    if (! scheduled.isEmpty() && numChannels > 0)
+        return processScheduled (buffer.getArrayOfWritePointers(), numChannels, numSamples, changed);
+
+    if (changed)
+        engine.setParameters (changed->values, changed->how);
 
     if (numChannels > 0)
         bypass.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, bypassed,
                         [this, numChannels] (float* const* channels, int length) { processEffect (channels, numChannels, length); });
+}
+
+void OrvanelAudioProcessor::processScheduled (float* const* channels, int numChannels, int numSamples,
+                                              std::optional<lumenfold::SettingsHandOver::NewValues> changed)
+{
+    // The framework has set each scheduled parameter to its last value in the block already:
+    // until its first change here, the engine keeps the value it had.
+    auto values = changed.has_value() ? changed->values : engine.getParameters();
+
+    for (const auto& change : scheduled)
+        parameters.keepValue (change.parameterId, engine.getParameters(), values);
+
+    engine.setParameters (values, changed.has_value() ? changed->how : lumenfold::Change::glide);
+    auto bypassed = bypass.isBypassed();
+    auto next = scheduled.begin();
+
+    for (int position = 0; position < numSamples;)
+    {
+        // A change due at or past the end is met at the last sample.
+        const auto dueAt = [numSamples] (const lumenfold::ScheduledChange& change) { return std::min (change.offset, numSamples - 1); };
+        const auto changesHere = next != scheduled.end() && dueAt (*next) <= position;
+
+        for (; next != scheduled.end() && dueAt (*next) <= position; ++next)
+        {
+            if (next->parameterId == lumenfold::ScheduledChanges::bypassParameterId)
+                bypassed = next->value >= 0.5f;
+            else
+                parameters.takeChange (next->parameterId, next->value, values);
+        }
+
+        if (changesHere)
+            engine.setParameters (values);
+
+        const auto end = next != scheduled.end() ? dueAt (*next) : numSamples;
+        std::array<float*, 2> piece { channels[0] + position, numChannels > 1 ? channels[1] + position : nullptr };
+        bypass.process (piece.data(), numChannels, end - position, bypassed,
+                        [this, numChannels] (float* const* pieceChannels, int length) { processEffect (pieceChannels, numChannels, length); });
+        position = end;
+    }
 }
 
 void OrvanelAudioProcessor::processEffect (float* const* channels, int numChannels, int numSamples)
@@ -146,9 +188,7 @@ juce::String OrvanelAudioProcessor::restoreState (const void* data, std::size_t 
     if (auto restored = readRestorableState (data, size, refusal))
     {
         // Only a restore that moves a parameter brings a change for the engine to take at once.
-        if (valuesOf (*restored) != currentValues())
-            restoredSettings.store (true, std::memory_order_release);
-
+        const lumenfold::SettingsHandOver::Restore underway (settings, valuesOf (*restored) != currentValues());
         valueTreeState.replaceState (*restored);
     }
 
@@ -281,6 +321,15 @@ bool OrvanelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
         return false;
 
     return layouts.getMainInputChannelSet() == output;
+}
+
+int32_t OrvanelAudioProcessor::queryIAudioProcessor (const Steinberg::TUID iid, void** obj)
+{
+    if (std::memcmp (iid, lumenfold::ScheduledChanges::interfaceId, sizeof (lumenfold::ScheduledChanges::interfaceId)) != 0)
+        return juce::VST3ClientExtensions::queryIAudioProcessor (iid, obj);
+
+    *obj = &scheduled;
+    return 0;   // kResultOk
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -8,6 +8,8 @@
 #include "BypassCrossfade.h"
 #include "ChangeMessageRelay.h"
 #include "PluginParameters.h"
+#include "ScheduledChanges.h"
+#include "SettingsHandOver.h"
 #include "engine/Engine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +27,8 @@ juce::AudioProcessorEditor* createPluginEditor (OrvanelAudioProcessor& processor
     hand-over of parameter values to the engine, which does the sound. */
 class OrvanelAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener,
-                              public juce::ChangeBroadcaster
+                              public juce::ChangeBroadcaster,
+                              public juce::VST3ClientExtensions
 {
 public:
     OrvanelAudioProcessor();
@@ -94,6 +97,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The VST3 layer's way to the changes it schedules inside a block (ScheduledChanges). */
+    int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
+
     /** Records that the engine must follow the parameters and notifies the change listeners
         (from the message thread, whichever thread the change came from: a change from another
         thread goes out with deliverPendingChangeMessage()). The engine itself is updated on the
@@ -108,6 +114,8 @@ private:
     explicit OrvanelAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
+    /** The block in pieces, each scheduled change met at its offset. */
+    void processScheduled (float* const* channels, int numChannels, int numSamples, std::optional<lumenfold::SettingsHandOver::NewValues> changed);
     void processEffect (float* const* channels, int numChannels, int numSamples);
 
     /** A state from outside as the parameters' value tree would take it, or nothing (and why). */
@@ -131,8 +139,8 @@ public:
 private:
     lumenfold::Engine engine { parameters.current() };
     lumenfold::BypassCrossfade bypass;
-    std::atomic<bool> parametersChanged { false };
-    std::atomic<bool> restoredSettings { false };   // the next change is taken at once, not glided
+    lumenfold::SettingsHandOver settings;
+    lumenfold::ScheduledChanges scheduled;
     std::atomic<bool> memoryToClear { false };
     std::atomic<double> preparedSampleRate { 0.0 };
     lumenfold::ChangeMessageRelay changeMessages { *this };

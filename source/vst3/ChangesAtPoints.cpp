@@ -1,112 +1,271 @@
 #include "ChangesAtPoints.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace Steinberg;
 
 namespace lumenfold::vst3
 {
-bool ChangesAtPoints::start (Vst::IParameterChanges* changes) noexcept
+void ChangesAtPoints::PointSet::add (Vst::ParamID id, Vst::ParamValue value) noexcept
 {
-    host = changes;
-    numShown = 0;
-    numQueues = changes != nullptr ? changes->getParameterCount() : 0;
-
-    if (numQueues <= 0 || numQueues > maxQueues)
-        return false;
-
-    cursors.fill (0);
-    constexpr auto never = std::numeric_limits<int32>::max();
-
-    for (int32 q = 0; q < numQueues; ++q)
+    for (int i = 0; i < size; ++i)
     {
-        auto* queue = host->getParameterData (q);
-
-        if (queue == nullptr)
-            continue;
-
-        // Points come in the order of their offsets; one after the start is enough to cut.
-        for (int32 p = 0, count = queue->getPointCount(); p < count; ++p)
-            if (const auto offset = offsetOf (*queue, p, never); offset > 0 && offset != never)
-                return true;
+        if (points[(size_t) i].id == id)
+        {
+            points[(size_t) i].value = value;
+            return;
+        }
     }
 
-    return false;
+    if (size < (int) points.size())
+    {
+        points[(size_t) size].id = id;
+        points[(size_t) size].value = value;
+        ++size;
+    }
 }
 
-int32 ChangesAtPoints::offsetOf (Vst::IParamValueQueue& queue, int32 point, int32 end)
+void ChangesAtPoints::PointSet::remove (Vst::ParamID id) noexcept
 {
-    int32 offset = 0;
-    Vst::ParamValue value = 0.0;
-    return queue.getPoint (point, offset, value) == kResultOk ? std::max (offset, 0) : end;
+    const auto end = std::remove_if (points.begin(), points.begin() + size, [id] (const PointQueue& point) { return point.id == id; });
+    size = (int) (end - points.begin());
 }
 
-int32 ChangesAtPoints::pieceEnd (int32 offset, int32 end) noexcept
+Vst::IParameterChanges* ChangesAtPoints::takeAtOnce (Vst::IParameterChanges* changes) noexcept
 {
+    shown.size = 0;
+    takeQueues (changes, std::numeric_limits<int32>::max());
+
+    // Every point counts as the block's start; each parameter's last is what the framework sets.
+    for (int q = 0; q < numQueues; ++q)
+    {
+        auto& queue = queues[(size_t) q];
+
+        for (; queue.nextOffset < blockLength; ++queue.cursor, moveOn (queue))
+            shown.add (queue.id, queue.nextValue);
+
+        waiting.remove (queue.id);
+    }
+
+    return shown.size > 0 ? this : nullptr;
+}
+
+bool ChangesAtPoints::start (Vst::IParameterChanges* changes, int32 numSamples) noexcept
+{
+    // Points still waiting are met at a new stream's first sample.
+    if (restartRequested.exchange (false))
+    {
+        streamPosition = 0;
+        waitingUntil = 0;
+        cellOfLastMeeting = -1;
+    }
+
+    takeQueues (changes, numSamples);
+    findMeeting (0);
+    return meeting < blockLength;
+}
+
+void ChangesAtPoints::takeQueues (Vst::IParameterChanges* changes, int32 numSamples) noexcept
+{
+    blockLength = numSamples;
+    // A host's queues beyond the most any block of this plug-in's eleven parameters can have
+    // are left out.
+    numQueues = changes != nullptr ? std::clamp (changes->getParameterCount(), 0, maxQueues) : 0;
+
     for (int32 q = 0; q < numQueues; ++q)
     {
-        auto* queue = host->getParameterData (q);
+        auto& queue = queues[(size_t) q];
+        queue.queue = changes->getParameterData (q);
+        queue.id = queue.queue != nullptr ? queue.queue->getParameterId() : 0;
+        queue.count = queue.queue != nullptr ? queue.queue->getPointCount() : 0;
+        queue.cursor = 0;
+        queue.nextOffset = 0;
+        moveOn (queue);
+    }
+}
 
-        if (queue == nullptr)
-            continue;
+void ChangesAtPoints::moveOn (HostQueue& queue) noexcept
+{
+    // A point before the one already passed, or outside the block, is taken where it can be;
+    // a value that is not a number is no change at all.
+    const auto earliest = queue.nextOffset;
 
-        for (int32 p = cursors[(size_t) q], count = queue->getPointCount(); p < count; ++p)
+    for (; queue.cursor < queue.count; ++queue.cursor)
+    {
+        int32 offset = 0;
+        Vst::ParamValue value = 0.0;
+
+        if (queue.queue->getPoint (queue.cursor, offset, value) == kResultOk && ! std::isnan (value))
         {
-            if (const auto pointOffset = offsetOf (*queue, p, end); pointOffset > offset)
+            queue.nextOffset = std::clamp (offset, earliest, blockLength - 1);
+            queue.nextValue = std::clamp (value, 0.0, 1.0);
+            return;
+        }
+    }
+
+    queue.nextOffset = blockLength;
+}
+
+void ChangesAtPoints::takePointsAt (int32 offset, PointSet& into) noexcept
+{
+    for (int q = 0; q < numQueues; ++q)
+        for (auto& queue = queues[(size_t) q]; queue.nextOffset == offset; ++queue.cursor, moveOn (queue))
+            into.add (queue.id, queue.nextValue);
+}
+
+void ChangesAtPoints::findMeeting (int32 from) noexcept
+{
+    for (;;)
+    {
+        auto nextPoint = blockLength;
+
+        for (int q = 0; q < numQueues; ++q)
+            nextPoint = std::min (nextPoint, queues[(size_t) q].nextOffset);
+
+        if (waiting.size > 0)
+        {
+            const auto waitingAt = std::max ((std::int64_t) from, waitingUntil - streamPosition);
+
+            if (waitingAt < blockLength && waitingAt <= nextPoint)
             {
-                end = std::min (end, pointOffset);
-                break;
+                meeting = (int32) waitingAt;
+                meetsWaiting = true;
+                return;
             }
+        }
+
+        meetsWaiting = false;
+        meeting = nextPoint;
+
+        if (nextPoint >= blockLength || cellOf (nextPoint) != cellOfLastMeeting)
+            return;
+
+        // Its cell has met points already: every point up to the cell's end waits for the next,
+        // where only each parameter's last one counts.
+        waitingUntil = (cellOf (nextPoint) + 1) * cellLength;
+        const auto cellEnd = (int32) std::min ((std::int64_t) blockLength, waitingUntil - streamPosition);
+
+        for (int q = 0; q < numQueues; ++q)
+        {
+            auto& queue = queues[(size_t) q];
+
+            if (queue.nextOffset >= cellEnd)
+                continue;
+
+            skipTo (queue, lastPointBefore (queue, cellEnd));
+
+            for (; queue.nextOffset < cellEnd; ++queue.cursor, moveOn (queue))
+                waiting.add (queue.id, queue.nextValue);
+        }
+    }
+}
+
+int32 ChangesAtPoints::lastPointBefore (const HostQueue& queue, int32 end) const noexcept
+{
+    // Galloping from the cursor, the first probe where a point at every sample puts it: dense
+    // automation costs a few reads a cell, not one a point. Offsets are taken in the order the
+    // host should keep; a host that does not still gets some point of the cell.
+    const auto offsetAt = [&] (int32 index)
+    {
+        int32 offset = 0;
+        Vst::ParamValue value = 0.0;
+        return queue.queue->getPoint (index, offset, value) == kResultOk ? offset : end;
+    };
+
+    auto low = queue.cursor;   // its point lies before end
+    auto step = std::max (1, end - 1 - queue.nextOffset);
+
+    for (;;)
+    {
+        const auto probe = low + step;
+
+        if (probe < queue.count && offsetAt (probe) < end && (probe + 1 >= queue.count || offsetAt (probe + 1) >= end))
+            return probe;
+
+        if (probe >= queue.count || offsetAt (probe) >= end)
+        {
+            auto high = std::min (probe, queue.count);   // the first index known to lie past it
+
+            while (high - low > 1)
+            {
+                const auto middle = low + (high - low) / 2;
+                (offsetAt (middle) < end ? low : high) = middle;
+            }
+
+            return low;
+        }
+
+        low = probe;
+        step *= 2;
+    }
+}
+
+void ChangesAtPoints::skipTo (HostQueue& queue, int32 index) noexcept
+{
+    // Only the point at index, or the last number before it, can still count; the points
+    // between the cursor and it are passed over, their offsets unread.
+    for (auto candidate = index; candidate > queue.cursor; --candidate)
+    {
+        int32 offset = 0;
+        Vst::ParamValue value = 0.0;
+
+        if (queue.queue->getPoint (candidate, offset, value) == kResultOk && ! std::isnan (value))
+        {
+            queue.cursor = candidate;
+            queue.nextOffset = std::clamp (offset, queue.nextOffset, blockLength - 1);
+            queue.nextValue = std::clamp (value, 0.0, 1.0);
+            return;
+        }
+    }
+}
+
+void ChangesAtPoints::takeMeeting() noexcept
+{
+    met.size = 0;
+
+    if (meetsWaiting)
+    {
+        for (int i = 0; i < waiting.size; ++i)
+            met.add (waiting.points[(size_t) i].id, waiting.points[(size_t) i].value);
+
+        waiting.size = 0;
+    }
+
+    takePointsAt (meeting, met);
+    cellOfLastMeeting = cellOf (meeting);
+    findMeeting (meeting + 1);
+}
+
+int32 ChangesAtPoints::schedule (int32 from, int32 end, ScheduledChange* into, int capacity, int& count) noexcept
+{
+    shown.size = 0;
+    count = 0;
+
+    while (meeting < end)
+    {
+        // No meeting holds more than every queue's point and every waiting one.
+        if (count + numQueues + waiting.size > capacity)
+            return meeting;
+
+        const auto at = meeting - from;
+        takeMeeting();
+
+        for (int i = 0; i < met.size; ++i)
+        {
+            const auto& point = met.points[(size_t) i];
+            into[count++] = { at, point.id, (float) point.value };
+            shown.add (point.id, point.value);
         }
     }
 
     return end;
 }
 
-Vst::IParameterChanges* ChangesAtPoints::piece (int32 end, bool lastPiece) noexcept
-{
-    numShown = 0;
-
-    for (int32 q = 0; q < numQueues; ++q)
-    {
-        auto* queue = host->getParameterData (q);
-
-        if (queue == nullptr)
-            continue;
-
-        auto& cursor = cursors[(size_t) q];
-        bool found = false;
-        auto& into = shown[(size_t) numShown];
-
-        for (const auto count = queue->getPointCount(); cursor < count; ++cursor)
-        {
-            int32 pointOffset = 0;
-            Vst::ParamValue value = 0.0;
-
-            if (queue->getPoint (cursor, pointOffset, value) != kResultOk)
-                continue;
-
-            if (pointOffset >= end && ! lastPiece)
-                break;
-
-            into.value = value;
-            found = true;
-        }
-
-        if (found)
-        {
-            into.id = queue->getParameterId();
-            ++numShown;
-        }
-    }
-
-    return numShown > 0 ? this : nullptr;
-}
-
 Vst::IParamValueQueue* PLUGIN_API ChangesAtPoints::getParameterData (int32 index)
 {
-    return index >= 0 && index < numShown ? &shown[(size_t) index] : nullptr;
+    return index >= 0 && index < shown.size ? &shown.points[(size_t) index] : nullptr;
 }
 
 tresult PLUGIN_API ChangesAtPoints::PointQueue::getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& pointValue)

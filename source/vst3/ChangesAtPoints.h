@@ -1,35 +1,61 @@
 #pragma once
 
 #include "ReadOnlyParameterChanges.h"
+#include "plugin/ScheduledChanges.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 
 namespace lumenfold::vst3
 {
-/** A block's parameter changes, met where they fall. The framework applies only the last
-    point of each parameter, at the start of the block; so the host's block is cut at every
-    offset where a point falls, and each piece is handed the points at its start (for each
-    parameter the last of them) as if they stood at the start of a block. Used on the audio
-    thread only; allocates nothing. */
+/** A block's parameter changes, met close to where they fall, on the audio thread; allocates
+    nothing.
+
+    The rule, on cells of 128 samples of the stream (eight steps of the engine's control grid),
+    counted from activation: the first point in a cell is met where it falls; points that fall
+    after it in the same cell wait for the start of the next cell, where they are met together
+    with any that fall there, each parameter's last value counting. So a block of n samples
+    holds at most n / 128 + 1 meetings however many points the host sends (the engine, which
+    runs from one meeting to the next, then costs at most about what it costs while every knob
+    glides), a lone point, or one per block, is met exactly where it falls, and none is met
+    more than 127 samples late; the blocks the host cuts the stream into change nothing. Values
+    that are not numbers are left out, the others held to 0..1.
+
+    The meetings go to the processor as scheduled changes; the framework, which applies each
+    parameter's last value at the start of a block, is shown this object: the last value met of
+    each parameter, at offset 0. */
 class ChangesAtPoints final : public ReadOnlyParameterChanges
 {
 public:
-    /** Takes on a block's changes; false when there is nothing to cut: no point inside the
-        block, or more parameters than it follows (the framework then gets the block whole). */
-    bool start (Steinberg::Vst::IParameterChanges* changes) noexcept;
+    static constexpr int cellLength = 128;
 
-    /** Where the piece from offset on ends: at the next point after offset, or at end. */
-    Steinberg::int32 pieceEnd (Steinberg::int32 offset, Steinberg::int32 end) noexcept;
+    /** The stream starts again (the host activated the processor), from the next block on;
+        safe on any thread. */
+    void restart() noexcept { restartRequested.store (true); }
 
-    /** The changes of the next piece, which ends at end, or null when it has none; the last
-        piece of a block also takes any point a host put beyond the block. */
-    Steinberg::Vst::IParameterChanges* piece (Steinberg::int32 end, bool lastPiece) noexcept;
+    /** A block without samples, in which a host only sets values: what the framework is to be
+        shown, every parameter's last value at once. Points still waiting for a parameter it sets
+        are dropped, as older. */
+    Steinberg::Vst::IParameterChanges* takeAtOnce (Steinberg::Vst::IParameterChanges* changes) noexcept;
 
-    Steinberg::int32 PLUGIN_API getParameterCount() override { return numShown; }
+    /** Takes on a block of numSamples (> 0) and its changes: false when it holds no point and
+        none is waiting, so the block has nothing to meet. */
+    bool start (Steinberg::Vst::IParameterChanges* changes, Steinberg::int32 numSamples) noexcept;
+
+    /** The meetings from offset `from` on, before `end`, as changes at offsets counted from
+        `from`, as many as fit into `into`; this object then shows the framework the last value
+        of each. Returns where they end: at `end`, or earlier, at the first meeting that did not fit. */
+    Steinberg::int32 schedule (Steinberg::int32 from, Steinberg::int32 end, ScheduledChange* into, int capacity, int& count) noexcept;
+
+    /** The block is over: the stream moves on by its length. */
+    void finish (Steinberg::int32 numSamples) noexcept { streamPosition += numSamples; }
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return shown.size; }
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
 
 private:
-    /** One parameter's point at the start of a piece. */
+    /** One parameter's value at the start of a piece. */
     class PointQueue final : public ReadOnlyParamValueQueue
     {
     public:
@@ -41,14 +67,50 @@ private:
         Steinberg::Vst::ParamValue value = 0.0;
     };
 
-    /** The offset of a queue's point, or end when it has no such point. */
-    static Steinberg::int32 offsetOf (Steinberg::Vst::IParamValueQueue& queue, Steinberg::int32 point, Steinberg::int32 end);
+    /** Each parameter's last value among a set of points. */
+    struct PointSet
+    {
+        void add (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) noexcept;
+        void remove (Steinberg::Vst::ParamID id) noexcept;
+        std::array<PointQueue, 64> points;
+        int size = 0;
+    };
+
+    /** A host's queue, read from its cursor on: its points' offsets held inside the block and
+        in order, whatever the host wrote. */
+    struct HostQueue
+    {
+        Steinberg::Vst::IParamValueQueue* queue = nullptr;
+        Steinberg::Vst::ParamID id = 0;
+        Steinberg::int32 cursor = 0, count = 0;
+        Steinberg::int32 nextOffset = 0;   // of the point at the cursor; the block's length past the last
+        Steinberg::Vst::ParamValue nextValue = 0.0;
+    };
+
+    /** Takes on the host's queues for a block of numSamples. */
+    void takeQueues (Steinberg::Vst::IParameterChanges* changes, Steinberg::int32 numSamples) noexcept;
+    void moveOn (HostQueue& queue) noexcept;
+    /** The index of the queue's last point before the offset end (its point at the cursor lies before it). */
+    Steinberg::int32 lastPointBefore (const HostQueue& queue, Steinberg::int32 end) const noexcept;
+    /** Moves the cursor on to the point at index, or to the last finite one before it. */
+    void skipTo (HostQueue& queue, Steinberg::int32 index) noexcept;
+    /** Takes the points of every queue at this offset into a set. */
+    void takePointsAt (Steinberg::int32 offset, PointSet& into) noexcept;
+    /** Finds the next meeting from `from` on, putting points it passes over to wait. */
+    void findMeeting (Steinberg::int32 from) noexcept;
+    /** Takes the points met at the next meeting into `met`, and finds the one after. */
+    void takeMeeting() noexcept;
+    std::int64_t cellOf (Steinberg::int32 offset) const noexcept { return (streamPosition + offset) / cellLength; }
 
     static constexpr int maxQueues = 64;   // far more than this plug-in's parameters
 
-    Steinberg::Vst::IParameterChanges* host = nullptr;
-    int numQueues = 0, numShown = 0;
-    std::array<Steinberg::int32, maxQueues> cursors {};   // each queue's first point not yet handed on
-    std::array<PointQueue, maxQueues> shown;
+    std::array<HostQueue, maxQueues> queues {};
+    int numQueues = 0;
+    Steinberg::int32 blockLength = 0, meeting = 0;
+    bool meetsWaiting = false;   // the meeting is the waiting points' (at the start of a cell)
+
+    PointSet met, waiting, shown;
+    std::int64_t streamPosition = 0, waitingUntil = 0, cellOfLastMeeting = -1;
+    std::atomic<bool> restartRequested { false };
 };
 } // namespace lumenfold::vst3

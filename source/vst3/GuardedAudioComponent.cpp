@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -29,8 +30,14 @@ GuardedAudioComponent* GuardedAudioComponent::wrap (Vst::IComponent* frameworkCo
     guarded->contextRequirements = query<Vst::IProcessContextRequirements> (frameworkComponent);
     guarded->frameworkIdentity = query<FUnknown> (frameworkComponent);
 
+    // The processor's own receiver of the changes met inside a block: not a COM object, so
+    // asked for directly and never counted.
+    void* receiver = nullptr;
+    if (frameworkComponent->queryInterface (ScheduledChanges::interfaceId, &receiver) == kResultOk)
+        guarded->scheduled = static_cast<ScheduledChanges*> (receiver);
+
     if (guarded->processor == nullptr || guarded->units == nullptr || guarded->connection == nullptr
-        || guarded->contextRequirements == nullptr || guarded->frameworkIdentity == nullptr)
+        || guarded->contextRequirements == nullptr || guarded->frameworkIdentity == nullptr || guarded->scheduled == nullptr)
     {
         guarded->release();
         return nullptr;
@@ -48,6 +55,13 @@ tresult PLUGIN_API GuardedAudioComponent::queryInterface (const TUID requestedIi
 {
     if (obj == nullptr)
         return kInvalidArgument;
+
+    // The processor's receiver is this layer's alone.
+    if (std::memcmp (requestedIid, ScheduledChanges::interfaceId, sizeof (TUID)) == 0)
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
 
     if (answerAsOneOf<Vst::IComponent, Vst::IAudioProcessor, Vst::IUnitInfo, Vst::IConnectionPoint,
                       Vst::IProcessContextRequirements> (*this, requestedIid, obj))
@@ -101,15 +115,21 @@ tresult PLUGIN_API GuardedAudioComponent::process (Vst::ProcessData& data)
 
 tresult GuardedAudioComponent::processChecked (Vst::ProcessData& data)
 {
-    data.inputParameterChanges = finiteChanges.filter (data.inputParameterChanges);
+    if (data.numSamples <= 0)
+    {
+        data.inputParameterChanges = changesAtPoints.takeAtOnce (data.inputParameterChanges);
+        return processor->process (data);
+    }
 
     const auto announced = announcedBlockSize.load (std::memory_order_relaxed);
-    const auto cutAtPoints = data.numSamples > 0 && changesAtPoints.start (data.inputParameterChanges);
+    const auto hasPoints = changesAtPoints.start (data.inputParameterChanges, data.numSamples);
+    data.inputParameterChanges = nullptr;   // what the framework gets is worked out here
 
-    if (! cutAtPoints && (announced <= 0 || data.numSamples <= announced))
-        return processor->process (data);
-
-    return processInSections (data, announced > 0 ? announced : data.numSamples, cutAtPoints);
+    const auto result = ! hasPoints && (announced <= 0 || data.numSamples <= announced)
+                            ? processor->process (data)
+                            : processInSections (data, announced > 0 ? announced : data.numSamples, hasPoints);
+    changesAtPoints.finish (data.numSamples);
+    return result;
 }
 
 namespace
@@ -163,7 +183,7 @@ bool fits (const Vst::AudioBusBuffers* buses, int32 count, int maxBuses, int max
 }
 } // namespace
 
-tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 sectionLength, bool cutAtPoints)
+tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 sectionLength, bool hasPoints)
 {
     if (! fits (data.inputs, data.numInputs, maxBuses, maxChannels) || ! fits (data.outputs, data.numOutputs, maxBuses, maxChannels))
         return kInvalidArgument;
@@ -184,9 +204,16 @@ tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 
     for (int32 offset = 0, end = 0; offset < data.numSamples; offset = end)
     {
         end = std::min (data.numSamples, offset + sectionLength);
+        int numScheduled = 0;
 
-        if (cutAtPoints)
-            end = changesAtPoints.pieceEnd (offset, end);
+        // The processor meets the section's points where they are due; the framework, which
+        // applies each parameter's last value at the start of a block, is shown those last
+        // values. Any events go with the first section.
+        if (hasPoints)
+        {
+            end = changesAtPoints.schedule (offset, end, scheduleStorage.data(), (int) scheduleStorage.size(), numScheduled);
+            section.inputParameterChanges = numScheduled > 0 ? &changesAtPoints : nullptr;
+        }
 
         section.numSamples = end - offset;
         section.inputs = busesFrom (data.inputs, data.numInputs, offset, doubles,
@@ -197,14 +224,6 @@ tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 
         for (int32 b = 0; b < data.numInputs; ++b)
             sectionInputs.buses[(size_t) b].silenceFlags = data.inputs[b].silenceFlags;
 
-        // The framework applies each parameter's latest value at the start of a block: each
-        // section gets the points that fall at its start, or, when the block is cut only for
-        // its length, the first section gets them all. Any events go with the first section.
-        if (cutAtPoints)
-            section.inputParameterChanges = changesAtPoints.piece (end, end == data.numSamples);
-        else if (offset > 0)
-            section.inputParameterChanges = nullptr;
-
         if (offset > 0)
             section.inputEvents = nullptr;
 
@@ -214,7 +233,9 @@ tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 
             context.continousTimeSamples = data.processContext->continousTimeSamples + offset;
         }
 
+        scheduled->hand (scheduleStorage.data(), numScheduled);
         const auto result = processor->process (section);
+        scheduled->takeBack();
 
         if (result != kResultOk)
             return result;

@@ -3,7 +3,6 @@
 #include "ComQuery.h"
 #include "plugin/HostBoundary.h"
 #include "ChangesAtPoints.h"
-#include "FiniteParameterChanges.h"
 #include "UnitInfoRelay.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -13,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace lumenfold::vst3
 {
@@ -22,11 +22,11 @@ namespace lumenfold::vst3
       refused state answers kResultFalse and reaches nothing, so values and bypass stay; a
       state whose framework trailer is damaged is handed on in a form the framework reads as
       having no trailer;
-    - parameter changes whose values are not numbers are left out, and values outside 0..1
-      are held to it, before the framework sees them;
     - a block longer than the maximum the host announced in setupProcessing() (the framework
       copies it into buffers of that size) is processed in consecutive sections of at most the
-      announced size, parameter changes and events going with the first.
+      announced size, parameter changes and events going with the first;
+    - automation points inside a block are met close to where they fall, by the processor
+      (ChangesAtPoints), values that are not numbers left out and the others held to 0..1.
     Whatever the framework throws in the calls that set it up, restore or save a state, or
     process, is answered as that call's error (an exception would end the host's process).
     Interfaces it does not stand in for are answered by the framework's component, unless that
@@ -80,7 +80,14 @@ public:
     }
     Steinberg::tresult PLUGIN_API setActive (Steinberg::TBool state) override
     {
-        return answerWithoutThrowing (Steinberg::kInternalError, [&] { return component->setActive (state); });
+        return answerWithoutThrowing (Steinberg::kInternalError, [&]
+        {
+            // Activation prepares the engine, whose stream starts again.
+            if (state)
+                changesAtPoints.restart();
+
+            return component->setActive (state);
+        });
     }
     Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override
@@ -124,9 +131,9 @@ private:
 
     Steinberg::tresult processChecked (Steinberg::Vst::ProcessData& data);
     Steinberg::tresult setCheckedState (Steinberg::IBStream& state);
-    /** The block in sections no longer than sectionLength, cut also at every parameter point
-        when cutAtPoints (changesAtPoints has taken on the block's changes). */
-    Steinberg::tresult processInSections (Steinberg::Vst::ProcessData& data, Steinberg::int32 sectionLength, bool cutAtPoints);
+    /** The block in sections no longer than sectionLength, with the points met in each handed to
+        the processor when hasPoints (changesAtPoints has taken on the block's changes). */
+    Steinberg::tresult processInSections (Steinberg::Vst::ProcessData& data, Steinberg::int32 sectionLength, bool hasPoints);
 
     // Room for the bus descriptions of one section: far more buses and channels than this
     // plug-in has, so sections need no allocation on the audio thread.
@@ -140,8 +147,11 @@ private:
 
     std::atomic<Steinberg::int32> announcedBlockSize { 0 };
     SectionBuses sectionInputs, sectionOutputs;
-    FiniteParameterChanges finiteChanges;
     ChangesAtPoints changesAtPoints;
+    // Room for the changes met in a section: more than a 4096-sample section with a point at
+    // every sample for every parameter needs; a section that would need more ends sooner.
+    std::vector<ScheduledChange> scheduleStorage = std::vector<ScheduledChange> (8192);
+    ScheduledChanges* scheduled = nullptr;   // the processor's
 
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <random>
 
@@ -80,6 +82,7 @@ TEST (Realtime, Vst3ProcessNeverAllocatesOrWrites)
     float* inputs[] { input[0].data(), input[1].data() };
     float* outputs[] { output[0].data(), output[1].data() };
     Tally quiet, automated;
+    int sinceAutomation = 0;
 
     for (int block = 0; block < 600; ++block)
     {
@@ -89,7 +92,10 @@ TEST (Realtime, Vst3ProcessNeverAllocatesOrWrites)
 
         ScopedRealtimeCounter counter;
         ASSERT_TRUE (instance.process (inputs, outputs, 2, size, changes));
-        (changes != nullptr ? automated : quiet).add (counter, (size + prepared - 1) / prepared);
+        // Points of a block may be met in the next one (at most one cell of the stream on).
+        const auto isQuiet = changes == nullptr && sinceAutomation >= 128;
+        (isQuiet ? quiet : automated).add (counter, (size + prepared - 1) / prepared);
+        sinceAutomation = changes != nullptr ? 0 : sinceAutomation + size;
     }
 
     EXPECT_EQ (quiet.allocations + automated.allocations, 0);
@@ -101,6 +107,111 @@ TEST (Realtime, Vst3ProcessNeverAllocatesOrWrites)
     EXPECT_LE (quiet.mostLocksInASection, 1);
     std::printf ("VST3 process: %.2f locks a block without automation, %.2f with (all the framework's), no allocation, no post\n",
                  quiet.locks / (double) quiet.blocks, automated.locks / (double) automated.blocks);
+}
+
+/** A point at every sample of a block costs at most twice a block without any: the framework
+    runs the block once, and the processor meets the points at most once in every 128 samples of
+    the stream. Thread time (what the plug-in spends, not what other programs take of the
+    machine), the cases taken in turn, each against the block without points of its round:
+    the median of those ratios. */
+TEST (Realtime, Vst3AutomationAtEverySampleCostsAtMostTwiceNone)
+{
+    constexpr int blockSize = 4096, rounds = 41;
+    constexpr Vst::ParamID bypassId = 0x62797073;
+    Vst::HostApplication host;
+    Vst3Module module (builtVst3Binary());
+    ASSERT_TRUE (module.isLoaded());
+    const auto factory = module.createFactory();
+
+    const char* ids[] { "amount", "tone", "glitter", "glitterTone", "time", "delayAmount", "delayTone", "reverbAmount", "reverbTone", "decay" };
+    // Values that jump about (the bypass on and off) at every sample, so that every point is a change.
+    auto everySample = [] (std::vector<Vst::ParamID> parameters)
+    {
+        std::vector<ParameterPoint> points;
+
+        for (auto id : parameters)
+            for (int32 at = 0; at < blockSize; ++at)
+                points.push_back ({ id, at, id == bypassId ? (double) (at % 2) : 0.2 + 0.6 * (double) ((at * 37) % 101) / 100.0 });
+
+        return std::make_unique<ParameterChanges> (points);
+    };
+
+    std::vector<Vst::ParamID> allTen;
+    for (const auto* id : ids)
+        allTen.push_back (hashedParameterId (id));
+
+    struct Case
+    {
+        Case (const char* nameToUse, std::unique_ptr<ParameterChanges> changesToUse)
+            : name (nameToUse), changes (std::move (changesToUse)) {}
+
+        const char* name;
+        std::unique_ptr<ParameterChanges> changes;
+        std::unique_ptr<Vst3Instance> instance;
+        std::vector<double> microseconds;
+        Tally tally;
+    };
+
+    auto allTenAndTheBypass = allTen;
+    allTenAndTheBypass.push_back (bypassId);
+
+    Case cases[] { { "none", nullptr }, { "one parameter, a point at every sample", everySample ({ allTen[0] }) },
+                   { "ten parameters, a point at every sample", everySample (allTen) },
+                   { "bypass toggled at every sample", everySample ({ bypassId }) },
+                   { "ten parameters and the bypass, every sample", everySample (allTenAndTheBypass) } };
+
+    auto input = noise (blockSize), output = noise (blockSize);
+    float* inputs[] { input[0].data(), input[1].data() };
+    float* outputs[] { output[0].data(), output[1].data() };
+
+    for (auto& c : cases)
+    {
+        c.instance = std::make_unique<Vst3Instance> (*factory, &host);
+        ASSERT_TRUE (c.instance->startProcessing (48000.0, blockSize));
+        ParameterChanges everyStageOn (std::vector<std::pair<Vst::ParamID, double>> {
+            { allTen[2], 0.5 }, { allTen[4], 0.3 }, { allTen[5], 0.6 }, { allTen[7], 0.5 } });
+        ASSERT_TRUE (c.instance->process (inputs, outputs, 2, blockSize, &everyStageOn));
+    }
+
+    auto threadSeconds = []
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+    };
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        for (auto& c : cases)
+        {
+            const auto started = threadSeconds();
+            ScopedRealtimeCounter counter;
+            ASSERT_TRUE (c.instance->process (inputs, outputs, 2, blockSize, c.changes.get()));
+            c.tally.add (counter);
+            c.microseconds.push_back ((threadSeconds() - started) * 1.0e6);
+        }
+    }
+
+    auto median = [] (std::vector<double> values)
+    {
+        std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+
+    std::printf ("%-45s %-20s %s\n", "points in one 4096-sample block", "time per block", "locks per block");
+
+    for (auto& c : cases)
+    {
+        std::vector<double> ratios;
+
+        for (size_t round = 0; round < c.microseconds.size(); ++round)
+            ratios.push_back (c.microseconds[round] / cases[0].microseconds[round]);
+
+        const auto ratio = median (ratios);
+        std::printf ("%-45s %6.0f us (%.2fx)  %.0f\n", c.name, median (c.microseconds), ratio, c.tally.locks / (double) c.tally.blocks);
+        EXPECT_LE (ratio, 2.0) << c.name;
+        EXPECT_EQ (c.tally.allocations, 0) << c.name;
+    }
 }
 
 TEST (Realtime, Lv2RunNeverAllocatesOrWrites)
