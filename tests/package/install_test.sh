@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package on this machine: made with cpack from the build, checked by lintian,
-# installed, the installed plug-in loaded from the system's folders (VST3 by lumenfold-render,
-# LV2 by lilv), then purged, leaving the system's folders as they were.
+# installed (waiting for the package manager, which another program holds at first, as a
+# desktop's automatic updates do), the installed plug-in loaded from the system's folders (VST3 by
+# lumenfold-render, LV2 by lilv), then purged, leaving the system's folders as they were.
 #   install_test.sh BUILD_DIR
 # Needs root (or sudo without a password): it installs into /usr.
 set -euo pipefail
@@ -24,7 +25,9 @@ if dpkg-query -W -f='${Status}' lumenfold 2> /dev/null | grep -q "install ok ins
     exit 1
 fi
 
-purge() { $sudo dpkg --purge lumenfold > /dev/null 2>&1 || true; rm -rf "$work"; }
+# apt waits for the package manager's lock when another program holds it; dpkg fails at once.
+apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y "$@"; }
+purge() { apt_get purge lumenfold > /dev/null 2>&1 || true; rm -rf "$work"; }
 trap purge EXIT
 
 # Everything that could hold a trace of the package, listed before and after.
@@ -39,7 +42,20 @@ lintian --fail-on error,warning "$package" > "$work/lintian.log" 2>&1 || lintian
 grep -v "running with root privileges" "$work/lintian.log" || true
 [ "${lintian_status:-0}" -eq 0 ] || { echo "lintian reports errors or warnings"; exit 1; }
 
-$sudo dpkg -i "$package" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
+# Another program holds the package manager until the install is seen waiting for it.
+coproc holder { $sudo python3 -c 'import fcntl, sys
+lock = open ("/var/lib/dpkg/lock-frontend", "w")
+fcntl.lockf (lock, fcntl.LOCK_EX)
+print ("held", flush=True)
+sys.stdin.readline()'; }
+read -r _ <&"${holder[0]}"
+apt_get install "$package" > "$work/install.log" 2>&1 &
+installer=$!
+until grep -q "Waiting for cache lock" "$work/install.log" || ! kill -0 "$installer" 2> /dev/null; do sleep 0.1; done
+grep -q "Waiting for cache lock" "$work/install.log" \
+    || { cat "$work/install.log"; echo "the install did not wait for the package manager's lock"; exit 1; }
+echo >&"${holder[1]}"
+wait "$installer" || { cat "$work/install.log"; exit 1; }
 
 status=0
 fail() { echo "$1"; status=1; }
@@ -68,7 +84,7 @@ lv2="$(lv2info "$uri" 2>&1)" || fail "lilv does not find the installed LV2 bundl
 grep -q "Bundle: *file:///usr/lib/lv2/lumenfold.lv2/" <<< "$lv2" || fail "the LV2 plug-in is not the installed one: $lv2"
 grep -q "Dark Hall" <<< "$lv2" || fail "the LV2 presets are not listed: $lv2"
 
-$sudo dpkg --purge lumenfold > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
+apt_get purge lumenfold > "$work/purge.log" 2>&1 || { cat "$work/purge.log"; exit 1; }
 dpkg-query -W -f='${Status}' lumenfold 2> /dev/null | grep -q "install ok installed" && fail "still installed after purging"
 snapshot > "$work/after"
 if ! diff "$work/before" "$work/after" > "$work/left"; then
