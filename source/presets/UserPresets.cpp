@@ -31,22 +31,27 @@ std::vector<UserPreset> UserPresetFolder::list() const
     if (lastListing.has_value() && lastListing->folder == *stamp)
         return lastListing->presets;
 
-    std::vector<UserPreset> presets;
+    std::vector<UserPreset> named;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.vstpreset",
                                                             juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        named.push_back ({ entry.getFile().getFileNameWithoutExtension(), entry.getFile() });
+
+    // The first of the whole folder in natural order, sorted a share at a time (a heap, which
+    // most names pass with one comparison); only those are looked at closer, and another share
+    // is sorted when some of them are not regular files.
+    std::vector<UserPreset> presets;
+    const auto byName = [] (const UserPreset& a, const UserPreset& b) { return a.name.compareNatural (b.name) < 0; };
+
+    for (auto sorted = named.begin(); sorted != named.end() && presets.size() < (size_t) maxListed;)
     {
-        const auto& file = entry.getFile();
+        const auto share = std::min ((std::ptrdiff_t) maxListed - (std::ptrdiff_t) presets.size(), named.end() - sorted);
+        std::partial_sort (sorted, sorted + share, named.end(), byName);
 
-        if (stampOfRegularFile (file).has_value() && ! isWindowsDeviceName (file.getFileName()))
-            presets.push_back ({ file.getFileNameWithoutExtension(), file });
+        for (const auto end = sorted + share; sorted != end; ++sorted)
+            if (stampOfRegularFile (sorted->file).has_value() && ! isWindowsDeviceName (sorted->file.getFileName()))
+                presets.push_back (std::move (*sorted));
     }
-
-    // The first of the whole folder: a heap of maxListed, which most names pass with one comparison.
-    const auto listed = std::min (presets.size(), (size_t) maxListed);
-    std::partial_sort (presets.begin(), presets.begin() + (std::ptrdiff_t) listed, presets.end(),
-                       [] (const UserPreset& a, const UserPreset& b) { return a.name.compareNatural (b.name) < 0; });
-    presets.resize (listed);
 
     lastListing = Listing { *stamp, presets };
     return presets;
