@@ -72,8 +72,9 @@ public:
         }
     }
 
-    /** Whether the last block was bypassed: where the crossfade is heading. */
-    bool isBypassed() const noexcept { return ! firstBlock && effect.getTarget() <= 0.0f; }
+    /** Whether the last block was bypassed (where the crossfade is heading), or before the
+        first block, what is given. */
+    bool wasBypassed (bool beforeTheFirstBlock) const noexcept { return firstBlock ? beforeTheFirstBlock : effect.getTarget() <= 0.0f; }
 
 private:
     void mix (float* processed, const float* input, int numSamples) const noexcept

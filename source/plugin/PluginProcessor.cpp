@@ -91,7 +91,7 @@ void OrvanelAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypa
     const auto numChannels = std::min ({ buffer.getNumChannels(), numInputs, engine.getNumChannels() });
 
     if (! scheduled.isEmpty() && numChannels > 0)
-        return processScheduled (buffer.getArrayOfWritePointers(), numChannels, numSamples, changed);
+        return processScheduled (buffer.getArrayOfWritePointers(), numChannels, numSamples, bypassed, changed);
 
     if (changed)
         engine.setParameters (changed->values, changed->how);
@@ -101,18 +101,24 @@ void OrvanelAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypa
                         [this, numChannels] (float* const* channels, int length) { processEffect (channels, numChannels, length); });
 }
 
-void OrvanelAudioProcessor::processScheduled (float* const* channels, int numChannels, int numSamples,
+void OrvanelAudioProcessor::processScheduled (float* const* channels, int numChannels, int numSamples, bool bypassedAtTheEnd,
                                               std::optional<lumenfold::SettingsHandOver::NewValues> changed)
 {
-    // The framework has set each scheduled parameter to its last value in the block already:
-    // until its first change here, the engine keeps the value it had.
+    // The framework has set each scheduled parameter, the bypass among them, to its last value
+    // in the block already: until its first change here, the engine keeps the value it had.
     auto values = changed.has_value() ? changed->values : engine.getParameters();
+    auto bypassed = bypassedAtTheEnd;
 
     for (const auto& change : scheduled)
+    {
         parameters.keepValue (change.parameterId, engine.getParameters(), values);
 
+        // Before the first block, the framework's bypass stood where a new instance has it.
+        if (change.parameterId == lumenfold::ScheduledChanges::bypassParameterId)
+            bypassed = bypass.wasBypassed (false);
+    }
+
     engine.setParameters (values, changed.has_value() ? changed->how : lumenfold::Change::glide);
-    auto bypassed = bypass.isBypassed();
     auto next = scheduled.begin();
 
     for (int position = 0; position < numSamples;)

@@ -115,7 +115,8 @@ private:
 
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
     /** The block in pieces, each scheduled change met at its offset. */
-    void processScheduled (float* const* channels, int numChannels, int numSamples, std::optional<lumenfold::SettingsHandOver::NewValues> changed);
+    void processScheduled (float* const* channels, int numChannels, int numSamples, bool bypassedAtTheEnd,
+                           std::optional<lumenfold::SettingsHandOver::NewValues> changed);
     void processEffect (float* const* channels, int numChannels, int numSamples);
 
     /** A state from outside as the parameters' value tree would take it, or nothing (and why). */
