@@ -354,7 +354,10 @@ TEST_F (Glides, AutomationPointsInsideABlockAreMetWhereTheyFall)
     constexpr int point = 2 * 512 + 300, length = 8192;
     const auto input = noise (length, 33);
     const auto stage = settingsAtStart (with (onlyTheBands, { { "time", 0.0 }, { "decay", 0.5 } }));
-    const auto step = Automation { { hashedParameterId ("delayAmount"), point, 1.0 } };
+    // Just before it, in the same cell of the stream, a point repeats the shimmer's value (as
+    // hosts repeat it at the start of their blocks): it changes nothing, so it does not hold
+    // the step back.
+    const auto step = Automation { { hashedParameterId ("delayAmount"), point - 24, 0.0 }, { hashedParameterId ("delayAmount"), point, 1.0 } };
 
     const auto insideBlocks = render (*factory, &host, input, { 512 }, stage + step);
     const auto cutAtThePoint = render (*factory, &host, input, { point, 512 }, stage + step);

@@ -33,6 +33,12 @@ void ChangesAtPoints::PointSet::remove (Vst::ParamID id) noexcept
     size = (int) (end - points.begin());
 }
 
+const ChangesAtPoints::PointQueue* ChangesAtPoints::PointSet::find (Vst::ParamID id) const noexcept
+{
+    const auto found = std::find_if (points.begin(), points.begin() + size, [id] (const PointQueue& point) { return point.id == id; });
+    return found != points.begin() + size ? &*found : nullptr;
+}
+
 Vst::IParameterChanges* ChangesAtPoints::takeAtOnce (Vst::IParameterChanges* changes) noexcept
 {
     shown.size = 0;
@@ -44,7 +50,10 @@ Vst::IParameterChanges* ChangesAtPoints::takeAtOnce (Vst::IParameterChanges* cha
         auto& queue = queues[(size_t) q];
 
         for (; queue.nextOffset < blockLength; ++queue.cursor, moveOn (queue))
+        {
             shown.add (queue.id, queue.nextValue);
+            given.add (queue.id, queue.nextValue);
+        }
 
         waiting.remove (queue.id);
     }
@@ -54,7 +63,7 @@ Vst::IParameterChanges* ChangesAtPoints::takeAtOnce (Vst::IParameterChanges* cha
 
 bool ChangesAtPoints::start (Vst::IParameterChanges* changes, int32 numSamples) noexcept
 {
-    // Points still waiting are met at a new stream's first sample.
+    // Changes still waiting are met at a new stream's first sample.
     if (restartRequested.exchange (false))
     {
         streamPosition = 0;
@@ -63,8 +72,8 @@ bool ChangesAtPoints::start (Vst::IParameterChanges* changes, int32 numSamples) 
     }
 
     takeQueues (changes, numSamples);
-    findMeeting (0);
-    return meeting < blockLength;
+    return waiting.size > 0 || std::any_of (queues.begin(), queues.begin() + numQueues,
+                                            [this] (const HostQueue& queue) { return queue.nextOffset < blockLength; });
 }
 
 void ChangesAtPoints::takeQueues (Vst::IParameterChanges* changes, int32 numSamples) noexcept
@@ -108,15 +117,68 @@ void ChangesAtPoints::moveOn (HostQueue& queue) noexcept
     queue.nextOffset = blockLength;
 }
 
+bool ChangesAtPoints::changes (Vst::ParamID id, Vst::ParamValue value) const noexcept
+{
+    const auto* last = given.find (id);
+    return last == nullptr || last->value != value;
+}
+
 void ChangesAtPoints::takePointsAt (int32 offset, PointSet& into) noexcept
 {
     for (int q = 0; q < numQueues; ++q)
+    {
         for (auto& queue = queues[(size_t) q]; queue.nextOffset == offset; ++queue.cursor, moveOn (queue))
-            into.add (queue.id, queue.nextValue);
+        {
+            if (changes (queue.id, queue.nextValue) || into.find (queue.id) != nullptr)
+                into.add (queue.id, queue.nextValue);
+            else
+                shown.add (queue.id, queue.nextValue);   // the framework takes it again; nothing moves
+        }
+    }
 }
 
-void ChangesAtPoints::findMeeting (int32 from) noexcept
+void ChangesAtPoints::waitForTheNextCell (int32 offset) noexcept
 {
+    // Only each parameter's last point in the cell can count, so the others are passed over;
+    // one that comes back to the value last given leaves nothing to wait for.
+    waitingUntil = (cellOf (offset) + 1) * cellLength;
+    const auto cellEnd = (int32) std::min ((std::int64_t) blockLength, waitingUntil - streamPosition);
+
+    for (int q = 0; q < numQueues; ++q)
+    {
+        auto& queue = queues[(size_t) q];
+
+        if (queue.nextOffset >= cellEnd)
+            continue;
+
+        skipTo (queue, lastPointBefore (queue, cellEnd));
+
+        for (; queue.nextOffset < cellEnd; ++queue.cursor, moveOn (queue))
+        {
+            if (changes (queue.id, queue.nextValue))
+                waiting.add (queue.id, queue.nextValue);
+            else
+                waiting.remove (queue.id);
+        }
+    }
+}
+
+void ChangesAtPoints::addMeeting (int32 at, ScheduledChange* into, int& count) noexcept
+{
+    for (int i = 0; i < met.size; ++i)
+    {
+        const auto& point = met.points[(size_t) i];
+        into[count++] = { at, point.id, (float) point.value };
+        shown.add (point.id, point.value);
+        given.add (point.id, point.value);
+    }
+}
+
+int32 ChangesAtPoints::schedule (int32 from, int32 end, ScheduledChange* into, int capacity, int& count) noexcept
+{
+    shown.size = 0;
+    count = 0;
+
     for (;;)
     {
         auto nextPoint = blockLength;
@@ -124,40 +186,49 @@ void ChangesAtPoints::findMeeting (int32 from) noexcept
         for (int q = 0; q < numQueues; ++q)
             nextPoint = std::min (nextPoint, queues[(size_t) q].nextOffset);
 
-        if (waiting.size > 0)
-        {
-            const auto waitingAt = std::max ((std::int64_t) from, waitingUntil - streamPosition);
+        const auto waitingAt = waiting.size > 0 ? std::max ((std::int64_t) from, waitingUntil - streamPosition)
+                                                : (std::int64_t) blockLength;
+        const auto at = (int32) std::min ((std::int64_t) nextPoint, waitingAt);
 
-            if (waitingAt < blockLength && waitingAt <= nextPoint)
-            {
-                meeting = (int32) waitingAt;
-                meetsWaiting = true;
-                return;
-            }
+        if (at >= end)
+            return end;
+
+        // No meeting holds more than every queue's point and every waiting one.
+        if (count + numQueues + waiting.size > capacity)
+            return at;
+
+        met.size = 0;
+
+        if (waitingAt <= nextPoint)
+        {
+            // The waiting changes, with whatever falls there too (against the values given
+            // before them, as what falls there would be).
+            for (int i = 0; i < waiting.size; ++i)
+                met.add (waiting.points[(size_t) i].id, waiting.points[(size_t) i].value);
+
+            waiting.size = 0;
+            takePointsAt (at, met);
+
+            for (int i = 0; i < met.size;)   // back to the value given: nothing to meet
+                if (changes (met.points[(size_t) i].id, met.points[(size_t) i].value))
+                    ++i;
+                else
+                    met.remove (met.points[(size_t) i].id);
+        }
+        else if (cellOf (at) == cellOfLastMeeting)
+        {
+            waitForTheNextCell (at);
+            continue;
+        }
+        else
+        {
+            takePointsAt (at, met);
         }
 
-        meetsWaiting = false;
-        meeting = nextPoint;
-
-        if (nextPoint >= blockLength || cellOf (nextPoint) != cellOfLastMeeting)
-            return;
-
-        // Its cell has met points already: every point up to the cell's end waits for the next,
-        // where only each parameter's last one counts.
-        waitingUntil = (cellOf (nextPoint) + 1) * cellLength;
-        const auto cellEnd = (int32) std::min ((std::int64_t) blockLength, waitingUntil - streamPosition);
-
-        for (int q = 0; q < numQueues; ++q)
+        if (met.size > 0)
         {
-            auto& queue = queues[(size_t) q];
-
-            if (queue.nextOffset >= cellEnd)
-                continue;
-
-            skipTo (queue, lastPointBefore (queue, cellEnd));
-
-            for (; queue.nextOffset < cellEnd; ++queue.cursor, moveOn (queue))
-                waiting.add (queue.id, queue.nextValue);
+            cellOfLastMeeting = cellOf (at);
+            addMeeting (at - from, into, count);
         }
     }
 }
@@ -219,48 +290,6 @@ void ChangesAtPoints::skipTo (HostQueue& queue, int32 index) noexcept
             return;
         }
     }
-}
-
-void ChangesAtPoints::takeMeeting() noexcept
-{
-    met.size = 0;
-
-    if (meetsWaiting)
-    {
-        for (int i = 0; i < waiting.size; ++i)
-            met.add (waiting.points[(size_t) i].id, waiting.points[(size_t) i].value);
-
-        waiting.size = 0;
-    }
-
-    takePointsAt (meeting, met);
-    cellOfLastMeeting = cellOf (meeting);
-    findMeeting (meeting + 1);
-}
-
-int32 ChangesAtPoints::schedule (int32 from, int32 end, ScheduledChange* into, int capacity, int& count) noexcept
-{
-    shown.size = 0;
-    count = 0;
-
-    while (meeting < end)
-    {
-        // No meeting holds more than every queue's point and every waiting one.
-        if (count + numQueues + waiting.size > capacity)
-            return meeting;
-
-        const auto at = meeting - from;
-        takeMeeting();
-
-        for (int i = 0; i < met.size; ++i)
-        {
-            const auto& point = met.points[(size_t) i];
-            into[count++] = { at, point.id, (float) point.value };
-            shown.add (point.id, point.value);
-        }
-    }
-
-    return end;
 }
 
 Vst::IParamValueQueue* PLUGIN_API ChangesAtPoints::getParameterData (int32 index)

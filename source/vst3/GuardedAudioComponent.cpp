@@ -212,7 +212,7 @@ tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 
         if (hasPoints)
         {
             end = changesAtPoints.schedule (offset, end, scheduleStorage.data(), (int) scheduleStorage.size(), numScheduled);
-            section.inputParameterChanges = numScheduled > 0 ? &changesAtPoints : nullptr;
+            section.inputParameterChanges = changesAtPoints.showsValues() ? &changesAtPoints : nullptr;
         }
 
         section.numSamples = end - offset;
