@@ -160,16 +160,16 @@ TEST (ModulationCounter, KeepsItsPlaceInTheTurnWhenTheEchoLengthGlides)
 }
 
 //==============================================================================
-struct TailCase { float time, decay; double sampleRate; };
+struct TailCase { float time, decay; double sampleRate; float echoes = 1.0f, reverb = 1.0f; };
 
 class ReportedTail : public testing::TestWithParam<TailCase> {};
 
 TEST_P (ReportedTail, CoversTheEchoesAndTheReverbDownToMinus90dB)
 {
-    const auto [time, decay, sampleRate] = GetParam();
+    const auto [time, decay, sampleRate, echoes, reverb] = GetParam();
 
-    const auto settings = withValues ({ { "amount", 1.0f }, { "glitter", 1.0f }, { "delayAmount", 1.0f },
-                                        { "reverbAmount", 1.0f }, { "time", time }, { "decay", decay } });
+    const auto settings = withValues ({ { "amount", 1.0f }, { "glitter", 1.0f }, { "delayAmount", echoes },
+                                        { "reverbAmount", reverb }, { "time", time }, { "decay", decay } });
     Engine engine (settings);
     engine.prepare (sampleRate, 1024, 2);
 
@@ -193,12 +193,16 @@ TEST_P (ReportedTail, CoversTheEchoesAndTheReverbDownToMinus90dB)
 INSTANTIATE_TEST_SUITE_P (Settings, ReportedTail,
                           testing::Values (TailCase { 0.0f, 0.0f, 48000.0 }, TailCase { 1.0f, 0.0f, 44100.0 },
                                            TailCase { 0.5f, 0.5f, 48000.0 }, TailCase { 1.0f, 1.0f, 48000.0 },
-                                           TailCase { 0.0f, 1.0f, 96000.0 }, TailCase { 1.0f, 0.9f, 22050.0 }),
+                                           TailCase { 0.0f, 1.0f, 96000.0 }, TailCase { 1.0f, 0.9f, 22050.0 },
+                                           // Without echoes, without reverb, without either: only what still sounds rings.
+                                           TailCase { 1.0f, 1.0f, 48000.0, 0.0f, 1.0f }, TailCase { 1.0f, 1.0f, 48000.0, 1.0f, 0.0f },
+                                           TailCase { 1.0f, 1.0f, 44100.0, 0.0f, 0.0f }),
                           [] (const testing::TestParamInfo<TailCase>& testCase)
                           {
                               const auto& p = testCase.param;
                               return "time" + std::to_string ((int) (p.time * 100)) + "_decay" + std::to_string ((int) (p.decay * 100))
-                                     + "_at" + std::to_string ((int) p.sampleRate);
+                                     + "_at" + std::to_string ((int) p.sampleRate)
+                                     + (p.echoes > 0.0f ? "" : "_noEchoes") + (p.reverb > 0.0f ? "" : "_noReverb");
                           });
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

@@ -357,13 +357,18 @@ TEST (ReportedTail, FollowsTimeAndDecay)
     OrvanelAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
 
-    lumenfold::test::setParameters (processor, { { "time", 0.0f }, { "decay", 0.0f } });
+    // The defaults have no echoes and no reverb: only the bands ring, briefly.
+    const auto bandsOnly = processor.getTailLengthSeconds();
+    lumenfold::test::setParameters (processor, { { "delayAmount", 1.0f }, { "reverbAmount", 1.0f }, { "time", 0.0f }, { "decay", 0.0f } });
     const auto shortest = processor.getTailLengthSeconds();
     lumenfold::test::setParameters (processor, { { "time", 1.0f }, { "decay", 1.0f } });
     const auto longest = processor.getTailLengthSeconds();
 
-    EXPECT_GT (shortest, 0.0);
+    EXPECT_GT (bandsOnly, 0.0);
+    EXPECT_LT (bandsOnly, 0.2);
+    EXPECT_GT (shortest, bandsOnly);
     EXPECT_GT (longest, 5.0 * shortest);
-    EXPECT_EQ (longest, lumenfold::Engine::tailLengthSeconds (withValues ({ { "time", 1.0f }, { "decay", 1.0f } }), 48000.0));
+    EXPECT_EQ (longest, lumenfold::Engine::tailLengthSeconds (withValues ({ { "delayAmount", 1.0f }, { "reverbAmount", 1.0f },
+                                                                            { "time", 1.0f }, { "decay", 1.0f } }), 48000.0));
 }
 } // namespace

@@ -304,6 +304,10 @@ double Engine::tailLengthSeconds (const EngineParameters& settings, double rate)
     const auto feedback = decay * EchoStage::feedbackScale;
     const auto echoes = feedback > 0.0 ? std::ceil (std::log (tailEndLevel / loudestEcho) / std::log (feedback)) : 1.0;
 
-    return std::max (echoes * echoPeriod, ShadowStage::ringSeconds (accepted.decay)) + margin;
+    // Only a layer that sounds rings on; the margin covers the bands and the shine, whose
+    // filters ring for a few milliseconds.
+    const auto echoTail = accepted.delayAmount > 0.0f ? echoes * echoPeriod : 0.0;
+    const auto reverbTail = accepted.reverbAmount > 0.0f ? ShadowStage::ringSeconds (accepted.decay) : 0.0;
+    return std::max (echoTail, reverbTail) + margin;
 }
 } // namespace lumenfold

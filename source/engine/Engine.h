@@ -47,7 +47,8 @@ public:
     void clearMemory() noexcept;
 
     /** How long the echoes and the reverb take, at their loudest, to fall below -90 dB after the
-        input stops: hosts keep rendering that long after the last note. */
+        input stops, where they sound at all (the bands' and the shine's ringing is far shorter):
+        hosts keep rendering that long after the last note. */
     static double tailLengthSeconds (const EngineParameters& parameters, double sampleRate) noexcept;
 
 private:

@@ -281,7 +281,8 @@ TEST_P (RenderToolBypass, GivesTheInputBackUnchanged)
     writeWav (file ("in.wav"), input, 96000.0, bits);
     const auto written = readWav (file ("in.wav"));
 
-    const auto out = render ({ "in.wav", "--bypass", "--format", format, "--tail", "0", "--block", "333",
+    // Bypassed, there is no tail.
+    const auto out = render ({ "in.wav", "--bypass", "--format", format, "--block", "333",
                                "--set", "shine=1", "--set", "shimmer=1", "--set", "shadow=1" }, "out.wav");
     ASSERT_EQ (out.samples.getNumChannels(), channels);
     ASSERT_EQ (out.samples.getNumSamples(), 20000);
@@ -338,7 +339,8 @@ TEST_F (RenderTool, BadInputsGiveOneErrorLineAndWriteNothing)
         { { "in.wav", "-o", "out.wav", "--move", "loudness=0:1" },     "unknown parameter 'loudness'" },
         { { "in.wav", "-o", "out.wav", "--move", "shine=0.5" },        "--move takes PARAMETER=FROM:TO" },
         { { "in.wav", "-o", "out.wav", "--move", "shine=0:1.5" },      "from 0 to 1" },
-        { { "in.wav", "-o", "out.wav", "--plugin", "nowhere.vst3" },   "no plug-in at" },
+        { { "in.wav", "-o", "out.wav", "--plugin", "nowhere.vst3" },   "(give the path of a lumenfold.vst3 bundle)" },
+        { { "in.wav", "-o", "out.wav", "--load-state", "missing.vstpreset" }, "no state file '" },
         { { "in.wav", "-o", "in.wav" },                                "refusing to overwrite the input" },
         { { "in.wav", "-o", "link.wav" },                              "refusing to overwrite the input" },
         { { "in.wav", "-o", "out.wav", "--save-state", "in.wav" },     "refusing to overwrite the input" },
@@ -812,7 +814,8 @@ TEST_F (RenderTool, EveryFactoryPresetLoadsToItsValuesRendersAndDiesAway)
         ASSERT_GT (total, 48000);
         EXPECT_TRUE (allFinite (out.samples));
         EXPECT_GT (decibels (rms (out.samples, 0, total / 2)), -40.0) << "something to hear";
-        EXPECT_LT (decibels (out.samples.getMagnitude (total - 4800, 4800)), -80.0) << "died away by the end";
+        // The last 10 ms: a preset without echoes or reverb has a tail of a tenth of a second.
+        EXPECT_LT (decibels (out.samples.getMagnitude (total - 480, 480)), -80.0) << "died away by the end";
     }
 
     const auto unknown = run ({ "--preset", "No Such Preset", "--list" });

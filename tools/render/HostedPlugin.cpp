@@ -70,12 +70,13 @@ HostedPlugin::~HostedPlugin()
         plugin->releaseResources();
 }
 
-std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sampleRate, int blockSize,
+std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, bool isRequested, double sampleRate, int blockSize,
                                                   juce::String& error)
 {
     if (! bundle.exists())
     {
-        error = "no plug-in at '" + bundle.getFullPathName() + "' (build it, or give --plugin)";
+        error = "no plug-in at '" + bundle.getFullPathName() + "' " + (isRequested ? "(give the path of a lumenfold.vst3 bundle)"
+                                                                                     : "(install it, or give --plugin)");
         return nullptr;
     }
 

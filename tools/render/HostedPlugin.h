@@ -13,8 +13,9 @@ namespace lumenfold::render
 class HostedPlugin
 {
 public:
-    /** Loads the first audio effect in the bundle; nullptr and a reason on failure. */
-    static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sampleRate, int blockSize,
+    /** Loads the first audio effect in the bundle (isRequested: one the user named); nullptr
+        and a reason on failure. */
+    static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, bool isRequested, double sampleRate, int blockSize,
                                                juce::String& error);
 
     ~HostedPlugin();

@@ -132,7 +132,8 @@ juce::String renderAudio (Job& job)
     if (! plugin.prepare (rate, options.blockSize, channels, error))
         return error;
 
-    const auto tailSeconds = options.tailSeconds.value_or (plugin.tailSeconds());
+    // Bypassed, nothing rings on.
+    const auto tailSeconds = options.tailSeconds.value_or (options.bypass ? 0.0 : plugin.tailSeconds());
     const auto tailSamples = (std::int64_t) std::ceil (tailSeconds * rate);
     const auto outputLength = input.getLength() + tailSamples;
 
@@ -216,7 +217,8 @@ int run (Job& job)
     const auto& options = job.options;
     juce::String error;
 
-    job.plugin = HostedPlugin::load (locatePluginBundle (options.plugin), job.input.getSampleRate(), options.blockSize, error);
+    job.plugin = HostedPlugin::load (locatePluginBundle (options.plugin), options.plugin != juce::File(),
+                                     job.input.getSampleRate(), options.blockSize, error);
 
     if (job.plugin == nullptr)
         return fail (error);

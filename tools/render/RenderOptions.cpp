@@ -233,14 +233,17 @@ and writes the result. Without INPUT.wav it renders a built-in demo phrase (48 k
   --format FORMAT       the output's samples: int24 (default) or float32
   --block SAMPLES       the block size handed to the plug-in (default 512)
   --tail SECONDS        how long to keep rendering after the input ends (default: the tail the
-                        plug-in reports for its settings, so echoes and reverb die away)
+                        plug-in reports for its settings, so echoes and reverb die away; a
+                        tenth of a second where neither sounds, none with --bypass)
   --screenshot FILE     @SCREENSHOT@
   -q, --quiet           no progress bar and no summary (the bar shows only on a terminal)
   -h, --help            this text
 
-Input: WAV, mono or stereo, any sample rate, 16/24/32-bit integer or 32/64-bit float.
-A mono file is run through the plug-in's mono layout. The program never overwrites its input;
-on any error it prints one line and writes nothing.
+Input: WAV (RIFF or RF64), mono or stereo, any sample rate, 8/16/24/32-bit integer or
+32-bit float. What a header claims beyond the end of the file is left out, with a warning.
+A mono file is run through the plug-in's mono layout. The output must be a .wav file, and
+replaces only a WAV file. The program never overwrites its input; on any error it prints one
+line and writes nothing.
 )")
         .replace ("@INSTALLED@", installedBundles)
         .replace ("@PRESETS@", presetFolderText)
