@@ -15,16 +15,10 @@ build="${LUMENFOLD_BUILD_DIR:-$root/build}"
 artefacts="$build/lumenfold_artefacts/Release"
 vst3_target="$HOME/.vst3"
 lv2_target="$HOME/.lv2"
-output="${LUMENFOLD_OUTPUT_DIR:-$root/out}"
-mkdir -p "$vst3_target" "$lv2_target" "$output"
-
 presets_target="$vst3_target/presets/quillmar/lumenfold"
-mkdir -p "$presets_target"
-
-rm -rf "$vst3_target/lumenfold.vst3" "$lv2_target/lumenfold.lv2"
-cp -R "$artefacts/VST3/lumenfold.vst3" "$vst3_target/"
-cp -R "$artefacts/LV2/lumenfold.lv2" "$lv2_target/"
-cp "$build/presets/vst3/"*.vstpreset "$presets_target/"
+output="${LUMENFOLD_OUTPUT_DIR:-$root/out}"
+mkdir -p "$output"
+"$root/scripts/install-for-user.sh" "$build"
 
 echo
 "$build/tools/lumenfold-render" --plugin "$vst3_target/lumenfold.vst3" \
@@ -41,3 +35,14 @@ echo "  Renderer    $build/tools/lumenfold-render (--help)"
 echo "and it made:"
 echo "  demo        $output/lumenfold-demo.wav"
 echo "  editor      $output/lumenfold-editor.png"
+echo
+echo "To remove it again: ./scripts/uninstall.sh"
+
+# Hosts find a system-wide copy too, and take one of the two.
+for system in /usr/lib/vst3/lumenfold.vst3 /usr/local/lib/vst3/lumenfold.vst3 /usr/lib/lv2/lumenfold.lv2 /usr/local/lib/lv2/lumenfold.lv2; do
+    if [ -e "$system" ]; then
+        echo "Note: lumenfold is also installed for every user ($system); hosts list it twice and"
+        echo "      take the copy they find first. Keep one: ./scripts/uninstall.sh, or sudo apt purge lumenfold."
+        break
+    fi
+done
