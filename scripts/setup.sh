@@ -25,8 +25,9 @@ if [ "${LUMENFOLD_SETUP:-all}" != "plugin" ]; then
         googletest libgtest-dev lv2-dev lilv-utils jalv jackd2 xauth x11-utils imagemagick clang libclang-rt-14-dev libbenchmark-dev
         # the Windows build's tests: Wine, a mouse driver for the virtual display, a PE reader
         wine wine64 xdotool binutils-mingw-w64-x86-64
-        # Ardour and Audacity as hosts, sox and Python to measure their renders; the package's checker
-        ardour audacity sox python3 lintian
+        # Ardour and Audacity as hosts, sox and Python to measure their renders; the package's
+        # tools and checkers
+        ardour audacity sox python3 lintian dpkg-dev python3-markdown desktop-file-utils
     )
 fi
 

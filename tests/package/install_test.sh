@@ -31,7 +31,8 @@ purge() { apt_get purge lumenfold > /dev/null 2>&1 || true; rm -rf "$work"; }
 trap purge EXIT
 
 # Everything that could hold a trace of the package, listed before and after.
-watched=(/usr/bin /usr/lib/vst3 /usr/lib/lv2 /usr/share/vst3 /usr/share/doc /usr/share/man/man1)
+watched=(/usr/bin /usr/lib/vst3 /usr/lib/lv2 /usr/share/vst3 /usr/share/doc /usr/share/man/man1
+         /usr/share/applications /usr/share/icons/hicolor)
 snapshot() { { find "${watched[@]}" 2> /dev/null || true; } | sort; }   # some may not exist
 snapshot > "$work/before"
 
@@ -67,9 +68,23 @@ unset LV2_PATH VST3_PATH
 
 for file in /usr/lib/vst3/lumenfold.vst3/Contents/x86_64-linux/lumenfold.so /usr/lib/lv2/lumenfold.lv2/manifest.ttl \
             /usr/bin/lumenfold /usr/bin/lumenfold-render /usr/share/man/man1/lumenfold-render.1.gz \
-            /usr/share/doc/lumenfold/copyright "/usr/share/vst3/presets/quillmar/lumenfold/Dark Hall.vstpreset"; do
+            /usr/share/doc/lumenfold/copyright "/usr/share/vst3/presets/quillmar/lumenfold/Dark Hall.vstpreset" \
+            /usr/share/doc/lumenfold/user-manual.html /usr/share/applications/lumenfold.desktop \
+            /usr/share/icons/hicolor/256x256/apps/lumenfold.png; do
     [ -e "$file" ] || fail "not installed: $file"
 done
+
+# The manual's page with every picture it shows; the menu entry valid, its icon a 256-pixel PNG.
+manual=/usr/share/doc/lumenfold/user-manual.html
+grep -q "<h2[^>]*>The knobs</h2>" "$manual" || fail "the manual's page lacks its sections"
+pictures="$(grep -o 'src="[^"]*"' "$manual" | sed 's/^src="//; s/"$//' | sort -u)"
+[ "$(wc -l <<< "$pictures")" -ge 15 ] || fail "the manual shows too few pictures: $pictures"
+while read -r picture; do
+    [ -f "/usr/share/doc/lumenfold/$picture" ] || fail "the manual's picture is not installed: $picture"
+done <<< "$pictures"
+desktop-file-validate /usr/share/applications/lumenfold.desktop || fail "the menu entry is not valid"
+grep -q "^Exec=lumenfold$" /usr/share/applications/lumenfold.desktop || fail "the menu entry does not start the app"
+file /usr/share/icons/hicolor/256x256/apps/lumenfold.png | grep -q "PNG image data, 256 x 256" || fail "the icon is not a 256-pixel PNG"
 
 listed="$(/usr/bin/lumenfold-render --list 2>&1)" || fail "the installed renderer cannot load the installed plug-in: $listed"
 grep -q "^impression " <<< "$listed" || fail "no parameters listed: $listed"
