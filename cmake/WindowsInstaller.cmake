@@ -1,5 +1,5 @@
 # The Windows installer, made with NSIS and its Modern UI from the built bundle, the factory
-# presets and lumenfold-render.exe: lumenfold-<version>-win64-setup.exe.
+# presets, lumenfold-render.exe and the user manual: lumenfold-<version>-win64-setup.exe.
 find_program(LUMENFOLD_MAKENSIS makensis REQUIRED)
 find_program(LUMENFOLD_CONVERT convert REQUIRED)   # ImageMagick, for the icon
 
@@ -32,6 +32,21 @@ foreach(_row IN LISTS _rows)
 endforeach()
 file(WRITE "${_inputs}/remove-presets.nsh" "${_removal}")
 
+# The user manual as a page with its pictures, as the Debian package has it, made from its
+# Markdown by Debian's python3-markdown (the system's Python, which has it).
+find_program(LUMENFOLD_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(_manual "${_inputs}/manual")
+add_custom_command(OUTPUT "${_manual}/user-manual.html"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_manual}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${_manual}"
+    COMMAND "${LUMENFOLD_SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/cmake/package/manual-to-html.py"
+            "${PROJECT_SOURCE_DIR}/docs/user-manual.md" "${_manual}/user-manual.html"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/docs/editor.png" "${PROJECT_SOURCE_DIR}/docs/editor-menu.png" "${_manual}"
+    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${PROJECT_SOURCE_DIR}/docs/pictures" "${_manual}/pictures"
+    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${PROJECT_SOURCE_DIR}/docs/windows" "${_manual}/windows"
+    DEPENDS "${PROJECT_SOURCE_DIR}/docs/user-manual.md" "${PROJECT_SOURCE_DIR}/cmake/package/manual-to-html.py"
+    VERBATIM)
+
 # The installer's, the uninstaller's and the Apps list's icon: the editor's ground.
 add_custom_command(OUTPUT "${_inputs}/lumenfold.ico"
     COMMAND "${LUMENFOLD_CONVERT}" "${PROJECT_SOURCE_DIR}/resources/bg-og.png"
@@ -49,6 +64,7 @@ file(GENERATE OUTPUT "${_inputs}/inputs.nsh" CONTENT
 !define LICENCE \"${_inputs}/licences.txt\"
 !define ICON \"${_inputs}/lumenfold.ico\"
 !define UNINSTALLER \"${_inputs}/uninstaller/uninstall.exe\"
+!define MANUAL \"${_manual}\"
 ")
 
 # The uninstaller, with version information of its own: the script made into a program that
@@ -75,6 +91,7 @@ add_custom_command(OUTPUT "${_installer}"
     DEPENDS lumenfold_VST3 lumenfold_render lumenfold_vst3_presets "${LUMENFOLD_VST3_PRESETS_DIR}/.made"
             "${PROJECT_SOURCE_DIR}/scripts/windows/installer.nsi" "${_inputs}/inputs.nsh" "${_inputs}/lumenfold.ico"
             "${_inputs}/licences.txt" "${_inputs}/remove-presets.nsh" "${_inputs}/uninstaller/uninstall.exe"
+            "${_manual}/user-manual.html"
     COMMENT "Making the Windows installer"
     VERBATIM)
 add_custom_target(lumenfold_installer ALL DEPENDS "${_installer}")

@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(cmake make patch ccache dpkg-dev juce-modules-source
           g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev nsis
-          wine wine64 imagemagick)
+          wine wine64 imagemagick python3-markdown)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 deps="${LUMENFOLD_MINGW_CACHE:-$HOME/.cache/lumenfold/mingw-deps}"

@@ -1,13 +1,14 @@
 ; The Windows installer, with the Modern UI: the VST3 plug-in into the shared VST3 folder, the
-; factory presets where VST3 hosts look for every user's presets, and lumenfold-render.exe (if
-; chosen, on the PATH) beside the uninstaller, which takes all of it away again.
+; factory presets where VST3 hosts look for every user's presets, the user manual (with a
+; shortcut in the Start menu) and lumenfold-render.exe (if chosen, on the PATH) beside the
+; uninstaller, which takes all of it away again.
 ;
 ;   makensis -DVERSION=1.0.0 -DOUTFILE=<setup.exe> -DINPUTS=<inputs.nsh> installer.nsi
 ;
 ; where inputs.nsh (the build writes it) defines BUNDLE (the lumenfold.vst3 folder), PRESETS (the
 ; folder of .vstpreset files), PRESET_REMOVAL (an include deleting each of them), RENDERER
-; (lumenfold-render.exe), LICENCE (the licence text), ICON (lumenfold.ico) and UNINSTALLER (the
-; uninstaller, made first).
+; (lumenfold-render.exe), LICENCE (the licence text), ICON (lumenfold.ico), UNINSTALLER (the
+; uninstaller, made first) and MANUAL (the folder of the manual's page and its pictures).
 ;
 ; The uninstaller is made in a pass of its own, so that it carries version information of its
 ; own (NSIS gives an uninstaller it writes the installer's): with -DMAKE_UNINSTALLER this script
@@ -93,7 +94,7 @@ Var toolNote   ; what the finish page says of the command-line tool
 !insertmacro MUI_PAGE_INSTFILES
 
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
-!define MUI_FINISHPAGE_TEXT "Your DAW finds ${PRODUCT} in the VST3 folder at its next plug-in scan, and its factory presets in its preset browser.$\r$\n$\r$\nTo remove ${PRODUCT}, use Apps in the Windows settings (or Programs and Features).$toolNote"
+!define MUI_FINISHPAGE_TEXT "Your DAW finds ${PRODUCT} in the VST3 folder at its next plug-in scan, and its factory presets in its preset browser. The user manual is in the Start menu (${PRODUCT} user manual).$\r$\n$\r$\nTo remove ${PRODUCT}, use Apps in the Windows settings (or Programs and Features).$toolNote"
 !insertmacro MUI_PAGE_FINISH
 !endif
 
@@ -182,6 +183,12 @@ Section "VST3 plug-in (required)" SecPlugin
 
     SetOutPath "$INSTDIR"
     File "/oname=uninstall.exe" "${UNINSTALLER}"
+
+    ; The manual comes with the plug-in, its shortcut in every user's Start menu.
+    SetOutPath "$INSTDIR\manual"
+    File /r "${MANUAL}\*.*"
+    CreateDirectory "$SMPROGRAMS\${PRODUCT}"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} user manual.lnk" "$INSTDIR\manual\user-manual.html"
 SectionEnd
 
 Section "Factory presets" SecPresets
@@ -233,7 +240,7 @@ SectionGroup /e "Command-line tool" SecToolGroup
         SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
         StrCpy $addedToPath 1
         DetailPrint "Added $INSTDIR to the PATH"
-        StrCpy $toolNote "$\r$\n$\r$\nThe command-line tool lumenfold-render is on the PATH: open a new Command Prompt or PowerShell window to run it by name (windows open now keep the old PATH)."
+        StrCpy $toolNote "$\r$\n$\r$\nThe command-line tool lumenfold-render, in $INSTDIR, is on the PATH: open a new Command Prompt or PowerShell window to run it by name (windows open now keep the old PATH)."
     SectionEnd
 SectionGroupEnd
 
@@ -409,6 +416,9 @@ Section "Uninstall"
     RMDir "$APPDATA\VST3 Presets\${COMPANY}"
     RMDir "$APPDATA\VST3 Presets"
 
+    Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} user manual.lnk"
+    RMDir "$SMPROGRAMS\${PRODUCT}"
+    RMDir /r "$INSTDIR\manual"
     Delete "$INSTDIR\lumenfold-render.exe"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"

@@ -138,7 +138,7 @@ TEST_F (WindowsBuild, ArdourGetsTheRequestToReadTheValuesOnItsUiThreadAfterTheCa
     // A Windows host that names itself Ardour and holds its own lock around setComponentState()
     // (tests/windows/ArdourLikeHostMain.cpp): the request comes as a timer of its UI thread, the
     // thread that handed the state over, when that thread runs its message loop.
-    const auto host = windowsBuild.getChildFile ("lumenfold-ardour-like-host.exe");
+    const auto host = windowsBuild.getChildFile ("tests/lumenfold-ardour-like-host.exe");
     ASSERT_TRUE (host.existsAsFile()) << "scripts/build-windows.sh makes it";
 
     const auto run = wine ({ windowsPath (host), windowsPath (windowsModule) }, folder);

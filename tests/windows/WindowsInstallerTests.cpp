@@ -189,6 +189,22 @@ TEST_F (WindowsInstaller, SilentlyInstallsThePluginPresetsAndToolWithTheirAppsEn
     EXPECT_TRUE (tool.hasIdenticalContentTo (windowsRenderer));
     EXPECT_EQ (systemPath(), pathBefore) << "the PATH is left alone unless asked";
 
+    // The user manual, every picture its page shows, and its shortcut in every user's Start menu.
+    const auto manual = programFolder.getChildFile ("manual/user-manual.html");
+    ASSERT_TRUE (manual.existsAsFile());
+    int pictures = 0;
+
+    for (auto text = manual.loadFileAsString(); text.contains ("src=\"");)
+    {
+        text = text.fromFirstOccurrenceOf ("src=\"", false, false);
+        const auto picture = text.upToFirstOccurrenceOf ("\"", false, false);
+        EXPECT_TRUE (manual.getSiblingFile (picture).existsAsFile()) << picture;
+        ++pictures;
+    }
+
+    EXPECT_GE (pictures, 15);
+    EXPECT_TRUE (driveC.getChildFile ("ProgramData/Microsoft/Windows/Start Menu/Programs/lumenfold/lumenfold user manual.lnk").existsAsFile());
+
     // The entry in Windows' list of installed apps.
     EXPECT_EQ (entry ("DisplayName"), "lumenfold");
     EXPECT_EQ (entry ("DisplayVersion"), LUMENFOLD_VERSION);
