@@ -27,15 +27,26 @@ public:
     /** Identifies this object among the interfaces of the framework's audio component. */
     static constexpr char interfaceId[16] { 'l', 'u', 'm', 'e', 'n', 'f', 'o', 'l', 'd', '-', 'p', 'o', 'i', 'n', 't', 's' };
 
-    /** The VST3 layer, before and after the framework runs a block: changes in the order of
-        their offsets, or none. */
-    void hand (const ScheduledChange* changesToHand, int count) noexcept
+    /** The VST3 layer, while the framework runs a block: changes in the order of their
+        offsets, taken back however the block ends. */
+    class Handed
     {
-        changes = changesToHand;
-        numChanges = count;
-    }
+    public:
+        Handed (ScheduledChanges& receiverToUse, const ScheduledChange* changesToHand, int count) noexcept
+            : receiver (receiverToUse)
+        {
+            receiver.changes = changesToHand;
+            receiver.numChanges = count;
+        }
 
-    void takeBack() noexcept { hand (nullptr, 0); }
+        ~Handed() { receiver.changes = nullptr, receiver.numChanges = 0; }
+
+        Handed (const Handed&) = delete;
+        Handed& operator= (const Handed&) = delete;
+
+    private:
+        ScheduledChanges& receiver;
+    };
 
     const ScheduledChange* begin() const noexcept { return changes; }
     const ScheduledChange* end() const noexcept { return changes + numChanges; }

@@ -233,9 +233,11 @@ tresult GuardedAudioComponent::processInSections (Vst::ProcessData& data, int32 
             context.continousTimeSamples = data.processContext->continousTimeSamples + offset;
         }
 
-        scheduled->hand (scheduleStorage.data(), numScheduled);
-        const auto result = processor->process (section);
-        scheduled->takeBack();
+        const auto result = [&]
+        {
+            const ScheduledChanges::Handed handed (*scheduled, scheduleStorage.data(), numScheduled);
+            return processor->process (section);
+        }();
 
         if (result != kResultOk)
             return result;
