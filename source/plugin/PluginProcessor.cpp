@@ -90,19 +90,14 @@ void OrvanelAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypa
     const auto changed = settings.take ([this] { return parameters.current(); });
     const auto numChannels = std::min ({ buffer.getNumChannels(), numInputs, engine.getNumChannels() });
 
-    if (! scheduled.isEmpty() && numChannels > 0)
-        return processScheduled (buffer.getArrayOfWritePointers(), numChannels, numSamples, bypassed, changed);
-
-    if (changed)
-        engine.setParameters (changed->values, changed->how);
-
     if (numChannels > 0)
-        bypass.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, bypassed,
-                        [this, numChannels] (float* const* channels, int length) { processEffect (channels, numChannels, length); });
+        processInPieces (buffer.getArrayOfWritePointers(), numChannels, numSamples, bypassed, changed);
+    else if (changed)
+        engine.setParameters (changed->values, changed->how);
 }
 
-void OrvanelAudioProcessor::processScheduled (float* const* channels, int numChannels, int numSamples, bool bypassedAtTheEnd,
-                                              std::optional<lumenfold::SettingsHandOver::NewValues> changed)
+void OrvanelAudioProcessor::processInPieces (float* const* channels, int numChannels, int numSamples, bool bypassedAtTheEnd,
+                                             std::optional<lumenfold::SettingsHandOver::NewValues> changed)
 {
     // The framework has set each scheduled parameter, the bypass among them, to its last value
     // in the block already: until its first change here, the engine keeps the value it had.
@@ -118,7 +113,9 @@ void OrvanelAudioProcessor::processScheduled (float* const* channels, int numCha
             bypassed = bypass.wasBypassed (false);
     }
 
-    engine.setParameters (values, changed.has_value() ? changed->how : lumenfold::Change::glide);
+    if (changed)
+        engine.setParameters (values, changed->how);
+
     auto next = scheduled.begin();
 
     for (int position = 0; position < numSamples;)

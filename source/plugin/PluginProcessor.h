@@ -114,8 +114,9 @@ private:
     explicit OrvanelAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
-    /** The block in pieces, each scheduled change met at its offset. */
-    void processScheduled (float* const* channels, int numChannels, int numSamples, bool bypassedAtTheEnd,
+    /** The block in pieces, each change the VST3 layer scheduled inside it met at its offset
+        (one piece when there are none). */
+    void processInPieces (float* const* channels, int numChannels, int numSamples, bool bypassedAtTheEnd,
                            std::optional<lumenfold::SettingsHandOver::NewValues> changed);
     void processEffect (float* const* channels, int numChannels, int numSamples);
 

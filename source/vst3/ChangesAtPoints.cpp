@@ -10,21 +10,18 @@ namespace lumenfold::vst3
 {
 void ChangesAtPoints::PointSet::add (Vst::ParamID id, Vst::ParamValue value) noexcept
 {
-    for (int i = 0; i < size; ++i)
+    auto* point = const_cast<PointQueue*> (find (id));   // one of this set's own
+
+    if (point == nullptr)
     {
-        if (points[(size_t) i].id == id)
-        {
-            points[(size_t) i].value = value;
+        if (size == (int) points.size())
             return;
-        }
+
+        point = &points[(size_t) size++];
+        point->id = id;
     }
 
-    if (size < (int) points.size())
-    {
-        points[(size_t) size].id = id;
-        points[(size_t) size].value = value;
-        ++size;
-    }
+    point->value = value;
 }
 
 void ChangesAtPoints::PointSet::remove (Vst::ParamID id) noexcept

@@ -163,7 +163,7 @@ bool WavWriter::writeInt24 (const juce::AudioBuffer<float>& block, int numSample
     // so a file that goes through unchanged comes back bit for bit. The framework's own
     // float-to-integer path truncates. The writer takes integers scaled to 32 bits.
     converted.resize ((size_t) channels);
-    std::vector<const int*> pointers ((size_t) channels + 1, nullptr);
+    pointers.assign ((size_t) channels + 1, nullptr);   // the writer reads up to a null
 
     for (int c = 0; c < channels; ++c)
     {

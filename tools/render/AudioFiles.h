@@ -73,6 +73,7 @@ private:
     std::unique_ptr<juce::FileOutputStream> floatStream;
     std::unique_ptr<juce::AudioFormatWriter> int24Writer;
     std::vector<std::vector<int>> converted;
+    std::vector<const int*> pointers;
     std::vector<float> interleaved;
     ClippedSamples clipped;
     bool failed = false;
