@@ -10,7 +10,9 @@ set(LUMENFOLD_ENGINE_SOURCES
     ${PROJECT_SOURCE_DIR}/source/engine/BandStage.cpp
     ${PROJECT_SOURCE_DIR}/source/engine/ShineStage.cpp
     ${PROJECT_SOURCE_DIR}/source/engine/EchoStage.cpp
-    ${PROJECT_SOURCE_DIR}/source/engine/ShadowStage.cpp)
+    ${PROJECT_SOURCE_DIR}/source/engine/ShadowStage.cpp
+    ${PROJECT_SOURCE_DIR}/source/engine/DelayedOutput.cpp
+    ${PROJECT_SOURCE_DIR}/source/engine/dsp/OversampledShaper.cpp)
 
 add_library(lumenfold_engine STATIC ${LUMENFOLD_ENGINE_SOURCES})
 

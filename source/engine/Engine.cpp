@@ -52,6 +52,7 @@ void Engine::prepare (double newSampleRate, int newMaximumBlockSize, int newNumC
     shine.prepare (sampleRate, maximumBlockSize, parameters);
     echo.prepare (sampleRate, maximumBlockSize, parameters);
     shadow.prepare (sampleRate, maximumBlockSize, parameters);
+    delayedOutput.prepare (sampleRate);
     clearMemory();   // whatever was prepared before, this starts from silence
 }
 
@@ -73,6 +74,45 @@ void Engine::setParameters (const EngineParameters& newParameters, Change how) n
     rest = Rest::busy;   // the reverb may be gliding to its new room size
 }
 
+void Engine::setQuality (Quality newQuality, Change how) noexcept
+{
+    quality = newQuality;
+    followQuality (how);
+}
+
+void Engine::setRenderingOffline (bool offline) noexcept
+{
+    if (offline == renderingOffline)
+        return;
+
+    renderingOffline = offline;
+    followQuality (Change::glide);
+}
+
+void Engine::followQuality (Change how) noexcept
+{
+    if (! isPrepared())
+        return;
+
+    if (! processedSincePreparation)
+        how = Change::jump;
+
+    // The oversampled shine comes late: it fades in only once everything else is delayed
+    // alike, and out before the delay goes.
+    if (quality != Quality::standard)
+    {
+        delayedOutput.setDelayed (true, how);
+        shine.setOversampled (isOversampled (quality, renderingOffline), how, delayedOutput.samplesToGo());
+    }
+    else
+    {
+        shine.setOversampled (false, how);
+        delayedOutput.setDelayed (false, how, shine.samplesToGo());
+    }
+
+    rest = Rest::busy;
+}
+
 void Engine::reset() noexcept
 {
     clearMemory();
@@ -90,6 +130,8 @@ void Engine::clearMemory() noexcept
     shine.finishGlides();
     echo.finishGlides();
     shadow.finishGlides();
+    delayedOutput.setDelayed (quality != Quality::standard, Change::jump);
+    shine.setOversampled (isOversampled (quality, renderingOffline), Change::jump);
     streamPhase = 0;
     rest = Rest::busy;
 }
@@ -139,6 +181,9 @@ void Engine::recoverFromOverflow (float* left, float* right, int numSamples) noe
     if (! shadow.isFinite())
         shadow.reset();
 
+    if (! delayedOutput.isFinite())
+        delayedOutput.reset();
+
     zeroNonFiniteSamples (left, right, numSamples);
     rest = Rest::busy;
 }
@@ -171,7 +216,7 @@ bool Engine::render (float* left, float* right, int numSamples, bool inputIsSile
     if (! inputIsSilent || numSamples == 0 || isGliding() || ! stagesBeforeTheShadowAreAtRest())
         rest = Rest::busy;
     else
-        rest = shadow.isAtRest() ? Rest::all : Rest::shadowRinging;
+        rest = shadow.isAtRest() && delayedOutput.isAtRest() ? Rest::all : Rest::shadowRinging;
 
     return true;
 }
@@ -201,6 +246,8 @@ void Engine::processSection (float* left, float* right, int numSamples, bool inp
     shine.addTo (left, right, numSamples);
     shadow.addTo (left, right, numSamples);
     echo.addTo (left, right, numSamples);
+    delayedOutput.process (left, right, numSamples);
+    shine.addOversampledTo (left, right, numSamples);
     moveOn (numSamples);
 }
 
@@ -230,6 +277,7 @@ void Engine::moveOn (int numSamples) noexcept
     shine.advanceGlides (numSamples);
     echo.advanceGlides (numSamples);
     shadow.advanceGlides (numSamples);
+    delayedOutput.advance (numSamples);
     moveStreamOn (numSamples);
 }
 
@@ -240,7 +288,7 @@ void Engine::moveStreamOn (int numSamples) noexcept
 
 bool Engine::isGliding() const noexcept
 {
-    return bands.needsControlGrid() || shine.isGliding() || echo.isGliding() || shadow.isGliding();
+    return bands.needsControlGrid() || shine.isGliding() || echo.isGliding() || shadow.isGliding() || delayedOutput.isMoving();
 }
 
 
@@ -264,6 +312,7 @@ void Engine::processSilence (float* left, float* right, int numSamples) noexcept
         auto* stretchRight = right != nullptr ? right + offset : nullptr;
         shadow.processSilence (right != nullptr, stretch);
         shadow.addTo (left + offset, stretchRight, stretch);
+        delayedOutput.process (left + offset, stretchRight, stretch);
         moveStreamOn (stretch);
         offset += stretch;
 
@@ -272,7 +321,7 @@ void Engine::processSilence (float* left, float* right, int numSamples) noexcept
     }
 
     // The reverb's buffers are looked at only once its output has fallen silent too.
-    if (isSilent (left, right, numSamples) && shadow.isAtRest())
+    if (isSilent (left, right, numSamples) && shadow.isAtRest() && delayedOutput.isAtRest())
         rest = Rest::all;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "BandStage.h"
+#include "DelayedOutput.h"
 #include "EchoStage.h"
 #include "EngineParameters.h"
 #include "ShadowStage.h"
 #include "ShineStage.h"
+#include "Quality.h"
 
 namespace lumenfold
 {
@@ -30,6 +32,18 @@ public:
         to 0..1. */
     void setParameters (const EngineParameters& newParameters, Change how = Change::glide) noexcept;
     const EngineParameters& getParameters() const noexcept { return parameters; }
+
+    /** How the shine's curve is worked out; a change fades from one way to the other (first the
+        output's delay, then the curve, or the other way back), each over the glide time, or is
+        taken at once as settings are. */
+    void setQuality (Quality newQuality, Change how = Change::glide) noexcept;
+    Quality getQuality() const noexcept { return quality; }
+
+    /** Whether the host renders offline, which High for renders follows. */
+    void setRenderingOffline (bool offline) noexcept;
+
+    /** How late the output comes, in samples, with the quality chosen. */
+    int getLatencySamples() const noexcept { return latencySamplesOf (quality); }
 
     bool isPrepared() const noexcept     { return sampleRate > 0.0; }
     int getNumChannels() const noexcept  { return numChannels; }
@@ -65,6 +79,7 @@ private:
     void snapToZero() noexcept;
     bool stagesBeforeTheShadowAreAtRest() const noexcept;
     bool isGliding() const noexcept;
+    void followQuality (Change how) noexcept;
     void moveOn (int numSamples) noexcept;
     void moveStreamOn (int numSamples) noexcept;
 
@@ -83,6 +98,9 @@ private:
     ShineStage shine;
     EchoStage echo;
     ShadowStage shadow;
+    DelayedOutput delayedOutput;
+    Quality quality = Quality::standard;
+    bool renderingOffline = false;
 
     // How much of the engine has come to rest, every state exactly zero, after silence. Silence
     // into such stages gives silence out, so they are skipped. The reverb comes to rest when

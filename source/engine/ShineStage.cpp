@@ -2,6 +2,7 @@
 
 #include "dsp/TanhAsFloat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumenfold
@@ -10,6 +11,11 @@ void ShineStage::prepare (double sampleRate, int maximumBlockSize, const EngineP
 {
     part.prepare (sampleRate, maximumBlockSize);
     pullBack.setLength (Glides::lengthAt (sampleRate));
+    oversampledShare.setLength (Glides::lengthAt (sampleRate));
+
+    for (auto& channel : oversampled)
+        channel.assign ((size_t) maximumBlockSize, 0.0f);
+
     setParameters (parameters, Change::jump);
     reset();
 }
@@ -21,7 +27,66 @@ void ShineStage::setParameters (const EngineParameters& parameters, Change how) 
     pullBack.change (1.0f - (float) ((double) parameters.glitter * 0.05), how);
 }
 
+void ShineStage::setOversampled (bool on, Change how, int waitSamples) noexcept
+{
+    if (how == Change::jump)
+    {
+        oversampledLeft.reset();
+        oversampledRight.reset();
+        oversampledShare.jumpTo (on);
+        return;
+    }
+
+    if (on == oversampledShare.isHeadingForAll())
+        return;
+
+    // Curves that start from nothing are whole only once they have run for as long as they remember.
+    if (on && ! oversamplingRuns())
+    {
+        oversampledLeft.reset();
+        oversampledRight.reset();
+        waitSamples = std::max (waitSamples, OversampledShaper<16>::memorySamples);
+    }
+
+    oversampledShare.fadeTo (on, waitSamples);
+}
+
 void ShineStage::shape (int numSamples) noexcept
+{
+    const auto runsOversampled = oversamplingRuns();
+
+    if (runsOversampled)
+        shapeOversampled (numSamples);
+
+    if (runsOversampled && oversampledShare.isAllFor (numSamples))
+        skip (numSamples);
+    else
+        shapeAtTheStreamsRate (numSamples);
+}
+
+void ShineStage::shapeOversampled (int numSamples) noexcept
+{
+    // The same samples pulled back as at the stream's rate: the pattern is part of the sound.
+    const auto pulledBack = [this, numSamples] (const float* in, float* out, int phase, int pulledPhase, int period)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            out[i] = phase == pulledPhase ? in[i] * pullBack.valueAt (i) : in[i];
+            phase = phase + 1 == period ? 0 : phase + 1;
+        }
+    };
+
+    pulledBack (part.left(), oversampled[0].data(), leftPhase, 1, 5);
+    oversampledLeft.process (oversampled[0].data(), oversampled[0].data(), numSamples);
+
+    if (part.right() != nullptr)
+    {
+        pulledBack (part.right(), oversampled[1].data(), rightPhase, 3, 6);
+        oversampledRight.process (oversampled[1].data(), oversampled[1].data(), numSamples);
+    }
+}
+
+void ShineStage::shapeAtTheStreamsRate (int numSamples) noexcept
 {
     // Every fifth sample of the stream on the left (1, 6, 11, ...) and every sixth on the
     // right (3, 9, 15, ...) is pulled back slightly before it is shaped.
@@ -56,6 +121,57 @@ void ShineStage::shape (int numSamples) noexcept
     rightPhase = (int) (((long long) rightPhase + numSamples) % 6);
 }
 
+void ShineStage::addTo (float* left, float* right, int numSamples) noexcept
+{
+    if (! oversamplingRuns())
+    {
+        part.addTo (left, right, numSamples);
+        return;
+    }
+
+    if (oversampledShare.isAllFor (numSamples))
+        return;
+
+    const auto add = [&] (const float* shaped, float* out)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] += shaped[i] * (part.gainAt (i) * (1.0f - oversampledShare.valueAt (i)));
+    };
+
+    add (part.left(), left);
+
+    if (part.right() != nullptr)
+        add (part.right(), right);
+}
+
+void ShineStage::addOversampledTo (float* left, float* right, int numSamples) noexcept
+{
+    if (! oversamplingRuns() || oversampledShare.isNothingFor (numSamples))
+        return;
+
+    const auto whole = oversampledShare.isAllFor (numSamples);
+    const auto add = [&] (const float* shaped, float* out)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] += shaped[i] * (whole ? part.gainAt (i) : part.gainAt (i) * oversampledShare.valueAt (i));
+    };
+
+    add (oversampled[0].data(), left);
+
+    if (part.right() != nullptr)
+        add (oversampled[1].data(), right);
+}
+
+bool ShineStage::isAtRest() const noexcept
+{
+    return part.isAtRest() && (! oversamplingRuns() || (oversampledLeft.isAtRest() && oversampledRight.isAtRest()));
+}
+
+bool ShineStage::isFinite() const noexcept
+{
+    return part.isFinite() && oversampledLeft.isFinite() && oversampledRight.isFinite();
+}
+
 void ShineStage::skip (int numSamples) noexcept
 {
     leftPhase = (int) (((long long) leftPhase + numSamples) % 5);
@@ -66,17 +182,21 @@ void ShineStage::advanceGlides (int numSamples) noexcept
 {
     part.advanceGlides (numSamples);
     pullBack.advance (numSamples);
+    oversampledShare.advance (numSamples);
 }
 
 void ShineStage::finishGlides() noexcept
 {
     part.finishGlides();
     pullBack.finish();
+    oversampledShare.jumpTo (oversampledShare.isHeadingForAll());
 }
 
 void ShineStage::reset() noexcept
 {
     part.reset();
+    oversampledLeft.reset();
+    oversampledRight.reset();
     leftPhase = rightPhase = 0;
 }
 } // namespace lumenfold

@@ -2,12 +2,19 @@
 
 #include "EngineParameters.h"
 #include "TonedPart.h"
+#include "dsp/Crossfade.h"
+#include "dsp/OversampledShaper.h"
 
 namespace lumenfold
 {
 /** Shine: the banded signal, band-passed and driven hard into a soft clipper. A few samples on
     a fixed pattern of the stream are pulled back before they are shaped, which gives the stage
-    its edge. */
+    its edge.
+
+    The curve is worked out at the stream's rate, as it always was, or oversampled, which keeps
+    what it makes above half the rate from folding back; the oversampled shine comes out
+    latencyOfHigh samples late, so the engine delays everything else alike (DelayedOutput). The
+    stage fades between the two once the oversampled one has run long enough to be whole. */
 class ShineStage
 {
 public:
@@ -20,28 +27,47 @@ public:
 
     /** Shapes the filtered section, the next numSamples of the stream. */
     void shape (int numSamples) noexcept;
-    void addTo (float* left, float* right, int numSamples) noexcept { part.addTo (left, right, numSamples); }
+
+    /** Adds the curve worked out at the stream's rate, in the share not oversampled. */
+    void addTo (float* left, float* right, int numSamples) noexcept;
+
+    /** Adds the oversampled curve, in its share, latencyOfHigh samples late. */
+    void addOversampledTo (float* left, float* right, int numSamples) noexcept;
+
+    /** Fades to the oversampled curve (or back), after waitSamples or once it is whole. */
+    void setOversampled (bool oversampled, Change how, int waitSamples = 0) noexcept;
+    int samplesToGo() const noexcept { return oversampledShare.samplesToGo(); }
+    bool isOversampled() const noexcept { return oversampledShare.isHeadingForAll() && ! oversampledShare.isMoving(); }
 
     /** Moves the pattern on over samples that need no shaping (silence into a resting stage). */
     void skip (int numSamples) noexcept;
 
     bool needsControlGrid() const noexcept { return part.needsControlGrid(); }
     void followControlGrid (int offset) noexcept { part.followControlGrid (offset); }
-    bool isGliding() const noexcept        { return part.isGliding() || pullBack.isGliding(); }
+    bool isGliding() const noexcept        { return part.isGliding() || pullBack.isGliding() || oversampledShare.isMoving(); }
     void advanceGlides (int numSamples) noexcept;
     void finishGlides() noexcept;
 
     /** Empties the filter and starts the pattern again. */
     void reset() noexcept;
     void snapToZero() noexcept     { part.snapToZero(); }
-    bool isAtRest() const noexcept { return part.isAtRest(); }
-    bool isFinite() const noexcept { return part.isFinite(); }
+    bool isAtRest() const noexcept;
+    bool isFinite() const noexcept;
 
 private:
     friend class EngineProbe;   // the tests' one view inside
 
+    bool oversamplingRuns() const noexcept { return oversampledShare.isHeadingForAll() || oversampledShare.isMoving(); }
+    void shapeOversampled (int numSamples) noexcept;
+    void shapeAtTheStreamsRate (int numSamples) noexcept;
+
     TonedPart part { 80.0f, 9000.0f };
     SettingGlide pullBack;
     int leftPhase = 0, rightPhase = 0;   // where the stream stands in each channel's pattern
+
+    // The curves, left and right, at sixteen times the rate, and what they make of the section.
+    OversampledShaper<16> oversampledLeft { 20.0f }, oversampledRight { 37.5f };
+    std::array<std::vector<float>, 2> oversampled;
+    Crossfade oversampledShare;
 };
 } // namespace lumenfold

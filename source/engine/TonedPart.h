@@ -50,6 +50,9 @@ public:
 
     void setGain (float newGain, Change how) noexcept { gain.change (newGain, how); }
 
+    /** The level the part is added at, offset samples from where the glides stand. */
+    float gainAt (int offset) const noexcept { return gain.valueAt (offset); }
+
     bool needsControlGrid() const noexcept { return ! toneSettled; }
     bool isGliding() const noexcept        { return ! toneSettled || gain.isGliding(); }
 
