@@ -66,6 +66,11 @@ juce::PopupMenu EditorMenu::build()
     menu.addItem (savePresetItem, "Save preset" + ellipsis);
     menu.addItem (loadPresetFileItem, "Load preset file" + ellipsis);
 
+    menu.addSectionHeader ("Quality");
+
+    for (size_t i = 0; i < qualityNames.size(); ++i)
+        menu.addItem (qualityItemBase + (int) i, qualityNames[i].inMenu, true, qualityNames[i].quality == processor.getQuality());
+
     menu.addSectionHeader ("Size");
     const auto currentSize = size.current();
 
@@ -113,6 +118,8 @@ void EditorMenu::choose (int itemId)
         askForPresetName();
     else if (itemId == loadPresetFileItem)
         askForPresetFile();
+    else if (itemId >= qualityItemBase && itemId < qualityItemBase + (int) qualityNames.size())
+        processor.setQuality (qualityNames[(size_t) (itemId - qualityItemBase)].quality);
     else if (EditorSizeSetting::isOffered (itemId - sizeItemBase) && size.fits (itemId - sizeItemBase))
         size.choose (itemId - sizeItemBase);
 }
@@ -137,7 +144,7 @@ juce::String EditorMenu::loadPresetFile (const juce::File& file)
 juce::String EditorMenu::savePreset (const juce::String& name)
 {
     juce::MemoryBlock state;
-    processor.getStateInformation (state);
+    processor.getPresetState (state);
     return userFolder.save (name, presets::presetFileHolding (state));
 }
 

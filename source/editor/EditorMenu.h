@@ -62,7 +62,8 @@ public:
         firstUserPreset = 1000,
         savePresetItem = 2000,
         loadPresetFileItem = 2001,
-        sizeItemBase = 3000   // plus the percentage
+        sizeItemBase = 3000,   // plus the percentage
+        qualityItemBase = 4000   // plus the place of the quality in qualityNames
     };
 
 private:

@@ -47,6 +47,9 @@ void OrvanelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 {
     settings.takenByPreparation();
     engine.setParameters (parameters.current());
+    engine.setQuality (quality.load());
+    engine.setRenderingOffline (isNonRealtime());
+    setLatencySamples (lumenfold::latencySamplesOf (quality.load()));
     engine.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
     bypass.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
     memoryToClear.store (false, std::memory_order_release);   // preparation empties it anyway
@@ -85,6 +88,11 @@ void OrvanelAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypa
 
     if (memoryToClear.exchange (false, std::memory_order_acq_rel))
         engine.clearMemory();
+
+    if (const auto chosen = quality.load(); chosen != engine.getQuality())
+        engine.setQuality (chosen);
+
+    engine.setRenderingOffline (isNonRealtime());
 
     // A restored project or preset is taken as it stands; anything else glides.
     const auto changed = settings.take ([this] { return parameters.current(); });
@@ -173,10 +181,30 @@ void OrvanelAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void OrvanelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = valueTreeState.copyState();
+    writeState (destData, true);
+}
+
+void OrvanelAudioProcessor::getPresetState (juce::MemoryBlock& destData)
+{
+    writeState (destData, false);
+}
+
+void OrvanelAudioProcessor::writeState (juce::MemoryBlock& destData, bool namingTheQuality)
+{
+    auto state = valueTreeState.copyState();
+
+    // Standard is named by naming nothing: every state saved before there was a choice.
+    if (namingTheQuality && quality.load() != lumenfold::Quality::standard)
+        state.setProperty (lumenfold::qualityProperty, lumenfold::nameOf (quality.load()).inState, nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
+}
+
+void OrvanelAudioProcessor::setQuality (lumenfold::Quality newQuality)
+{
+    quality.store (newQuality);
+    setLatencySamples (lumenfold::latencySamplesOf (newQuality));
 }
 
 void OrvanelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -190,6 +218,13 @@ juce::String OrvanelAudioProcessor::restoreState (const void* data, std::size_t 
 
     if (auto restored = readRestorableState (data, size, refusal))
     {
+        // The quality lives beside the parameters, not in their tree; a word this version does
+        // not know leaves the choice as it is, as no word does.
+        if (const auto named = lumenfold::qualityNamed (restored->getProperty (lumenfold::qualityProperty).toString()))
+            setQuality (*named);
+
+        restored->removeProperty (lumenfold::qualityProperty, nullptr);
+
         // Only a restore that moves a parameter brings a change for the engine to take at once.
         const lumenfold::SettingsHandOver::Restore underway (settings, valuesOf (*restored) != currentValues());
         valueTreeState.replaceState (*restored);

@@ -8,6 +8,7 @@
 #include "BypassCrossfade.h"
 #include "ChangeMessageRelay.h"
 #include "PluginParameters.h"
+#include "QualityChoice.h"
 #include "ScheduledChanges.h"
 #include "SettingsHandOver.h"
 #include "engine/Engine.h"
@@ -64,8 +65,17 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
+    /** The parameters, and the quality when it is not Standard: a project reopens with it. */
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The state a preset keeps: the parameters only, so that a preset never changes the quality. */
+    void getPresetState (juce::MemoryBlock& destData);
+
+    /** How the shine's curve is worked out. A change fades on the audio thread and tells the
+        host the latency it brings. */
+    void setQuality (lumenfold::Quality newQuality);
+    lumenfold::Quality getQuality() const noexcept { return quality.load(); }
 
     /** Restores a saved state, or refuses it whole and changes nothing: the reason in plain
         words, or an empty string when the state was restored. */
@@ -119,6 +129,7 @@ private:
     void processInPieces (float* const* channels, int numChannels, int numSamples, bool bypassedAtTheEnd,
                            std::optional<lumenfold::SettingsHandOver::NewValues> changed);
     void processEffect (float* const* channels, int numChannels, int numSamples);
+    void writeState (juce::MemoryBlock& destData, bool namingTheQuality);
 
     /** A state from outside as the parameters' value tree would take it, or nothing (and why). */
     std::optional<juce::ValueTree> readRestorableState (const void* data, std::size_t size, juce::String& refusal) const;
@@ -144,6 +155,7 @@ private:
     lumenfold::SettingsHandOver settings;
     lumenfold::ScheduledChanges scheduled;
     std::atomic<bool> memoryToClear { false };
+    std::atomic<lumenfold::Quality> quality { lumenfold::Quality::standard };
     std::atomic<double> preparedSampleRate { 0.0 };
     lumenfold::ChangeMessageRelay changeMessages { *this };
 

@@ -184,7 +184,7 @@ Vst3Instance::~Vst3Instance()
     component = nullptr;
 }
 
-bool Vst3Instance::startProcessing (double sampleRate, int maxBlockSize, int numChannels)
+bool Vst3Instance::startProcessing (double sampleRate, int maxBlockSize, int numChannels, int32 mode)
 {
     if (! isValid())
         return false;
@@ -193,7 +193,8 @@ bool Vst3Instance::startProcessing (double sampleRate, int maxBlockSize, int num
     if (processor->setBusArrangements (&arrangement, 1, &arrangement, 1) != kResultTrue)
         return false;
 
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
+    Vst::ProcessSetup setup { mode, Vst::kSample32, maxBlockSize, sampleRate };
+    processMode = mode;
 
     if (processor->setupProcessing (setup) != kResultOk)
         return false;
@@ -247,7 +248,7 @@ bool Vst3Instance::process (float* const* input, float* const* output, int numCh
     outputBus.channelBuffers32 = const_cast<float**> (output);
 
     Vst::ProcessData data {};
-    data.processMode = Vst::kRealtime;
+    data.processMode = processMode;
     data.symbolicSampleSize = Vst::kSample32;
     data.numSamples = numSamples;
     data.numInputs = 1;

@@ -165,8 +165,10 @@ public:
 
     bool isValid() const { return component != nullptr && processor != nullptr && controller != nullptr; }
 
-    /** Sets up, activates and starts processing at the given rate and maximum block size. */
-    bool startProcessing (double sampleRate, int maxBlockSize, int numChannels = 2);
+    /** Sets up, activates and starts processing at the given rate and maximum block size, as a
+        host plays (or renders offline: Steinberg::Vst::kOffline). */
+    bool startProcessing (double sampleRate, int maxBlockSize, int numChannels = 2,
+                          Steinberg::int32 mode = Steinberg::Vst::kRealtime);
     void stopProcessing();
 
     /** Runs one block; a parameter change, if given, arrives at sample 0. */
@@ -188,5 +190,6 @@ public:
 private:
     IPtr<Steinberg::Vst::IConnectionPoint> componentConnection, controllerConnection;
     bool processing = false;
+    Steinberg::int32 processMode = Steinberg::Vst::kRealtime;
 };
 } // namespace lumenfold::test

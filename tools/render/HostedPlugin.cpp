@@ -235,6 +235,45 @@ bool HostedPlugin::loadState (const juce::File& presetFile, juce::String& error)
     return true;
 }
 
+bool HostedPlugin::setQuality (const juce::String& word, juce::String& error)
+{
+    // The host's form of the state holds the plug-in's own, in its binary XML form, base-64
+    // encoded; only that is changed, and whatever follows it there is kept.
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation (hostState);
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock own;
+
+    if (component == nullptr || ! own.fromBase64Encoding (component->getAllSubText()))
+    {
+        error = "the plug-in's state could not be read to set its quality";
+        return false;
+    }
+
+    const auto state = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+
+    if (state == nullptr || own.getSize() < 9)
+    {
+        error = "the plug-in's state could not be read to set its quality";
+        return false;
+    }
+
+    const auto firstBlock = 9 + (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (own.getData()) + 4);
+    state->setAttribute ("quality", word);
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*state, changed);
+
+    if (firstBlock < own.getSize())
+        changed.append (static_cast<const char*> (own.getData()) + firstBlock, own.getSize() - firstBlock);
+
+    component->deleteAllTextElements();
+    component->addTextElement (changed.toBase64Encoding());
+    juce::AudioProcessor::copyXmlToBinary (*wrapper, hostState);
+    plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    return true;
+}
+
 juce::MemoryBlock HostedPlugin::saveState() const
 {
     PresetAccess access;

@@ -32,6 +32,10 @@ public:
     juce::String describeParameters() const;
 
     bool loadState (const juce::File& presetFile, juce::String& error);
+
+    /** Chooses the quality ("standard", "high" or "high-for-renders") as a restored project
+        names it: through the plug-in's own state. */
+    bool setQuality (const juce::String& word, juce::String& error);
     juce::MemoryBlock saveState() const;
 
     /** Chooses the channel layout and prepares the plug-in for an offline render. */

@@ -91,6 +91,9 @@ juce::String configurePlugin (Job& job)
     if (job.options.loadState != juce::File() && ! plugin.loadState (job.options.loadState, error))
         return error;
 
+    if (job.options.quality.isNotEmpty() && ! plugin.setQuality (job.options.quality, error))
+        return error;
+
     for (const auto& setting : job.options.settings)
     {
         auto* parameter = plugin.findParameter (setting.key);

@@ -117,6 +117,16 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
             else
                 options.preset = text.trim();
         }
+        else if (argument == "--quality")
+        {
+            if (! value (text))
+                break;
+
+            if (text == "standard" || text == "high" || text == "high-for-renders")
+                options.quality = text;
+            else
+                result.error = "--quality takes standard, high or high-for-renders, not '" + text + "'";
+        }
         else if (argument == "--format")
         {
             if (! value (text))
@@ -230,6 +240,10 @@ and writes the result. Without INPUT.wav it renders a built-in demo phrase (48 k
                         window is closed, everything else uses what was set there
   --save-state FILE     save the plug-in's state, after every --set, to a .vstpreset file
   --list                print the parameters with their values and value texts
+  --quality QUALITY     how the shine's curve is worked out: standard (as it was first made),
+                        high (oversampled, nothing folds back; 32 samples of latency, which
+                        the render drops) or high-for-renders (standard playing, high in a
+                        render, so here high); kept by --save-state (after any --load-state)
   --format FORMAT       the output's samples: int24 (default) or float32
   --block SAMPLES       the block size handed to the plug-in (default 512)
   --tail SECONDS        how long to keep rendering after the input ends (default: the tail the

@@ -32,6 +32,7 @@ struct RenderOptions
     juce::File plugin;          // empty: the default search
     juce::File loadState, saveState, screenshot;
     juce::String preset;        // empty: none
+    juce::String quality;       // empty: as the plug-in (or the loaded state) has it
     std::vector<ParameterSetting> settings;
     std::vector<ParameterMove> moves;
     SampleFormat format = SampleFormat::int24;
