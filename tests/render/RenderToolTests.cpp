@@ -264,6 +264,41 @@ TEST_F (RenderTool, SavedStateRendersIdentically)
     EXPECT_NE (listed.out.find ("shine             0.70"), std::string::npos) << listed.out;
 }
 
+TEST_F (RenderTool, TheQualityIsKeptByTheSavedStateAndAWrongWordIsRefused)
+{
+    juce::AudioBuffer<float> tone (2, 24000);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (c, i, 0.5f * (float) std::sin (2.0 * 3.14159265358979 * 4507.0 * i / 44100.0));
+
+    writeWav (file ("in.wav"), tone, 44100.0, 24);
+    const juce::StringArray shine { "in.wav", "--set", "shine=1", "--set", "shine tone=0.5", "--format", "float32" };
+
+    auto saving = shine;
+    saving.addArray ({ "--quality", "high", "--save-state", "high.vstpreset" });
+    const auto high = render (saving, "high.wav");
+    auto loading = shine;
+    loading.addArray ({ "--load-state", "high.vstpreset" });
+    const auto reloaded = render (loading, "reloaded.wav");
+    auto standard = shine;
+    standard.addArray ({ "--quality", "standard" });
+    const auto plain = render (standard, "standard.wav");
+
+    juce::MemoryBlock a, b, c;
+    file ("high.wav").loadFileAsData (a);
+    file ("reloaded.wav").loadFileAsData (b);
+    file ("standard.wav").loadFileAsData (c);
+    EXPECT_TRUE (a == b) << "the saved state reopens High";
+    EXPECT_FALSE (a == c);
+    EXPECT_EQ (high.samples.getNumSamples(), plain.samples.getNumSamples()) << "the latency is dropped, not added";
+
+    const auto wrong = run ({ "in.wav", "-o", "out.wav", "--quality", "ultra" });
+    EXPECT_NE (wrong.exitCode, 0);
+    EXPECT_EQ (wrong.err, "lumenfold-render: error: --quality takes standard, high or high-for-renders, not 'ultra'\n");
+    EXPECT_FALSE (file ("out.wav").exists());
+}
+
 struct BypassCase
 {
     int channels, bits;
