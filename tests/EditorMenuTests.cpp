@@ -138,7 +138,7 @@ TEST_F (EditorMenuTest, OffersTheFactoryPresetsTheUsersOwnAndTheSizes)
         expected.emplace_back (text);
     expected.push_back ("Save preset" + ellipsis);
     expected.push_back ("Load preset file" + ellipsis);
-    for (const auto* text : { "Quality", "Standard", "High", "High for renders", "Size", "50 %", "75 %", "100 %", "150 %" })
+    for (const auto* text : { "Size", "50 %", "75 %", "100 %", "150 %", "Quality", "Standard", "High", "High for renders" })
         expected.emplace_back (text);
 
     std::vector<juce::String> shown;
@@ -151,7 +151,7 @@ TEST_F (EditorMenuTest, OffersTheFactoryPresetsTheUsersOwnAndTheSizes)
 
     // The defaults are no preset, Standard quality; the size is the host's own.
     const auto built = menu.build();
-    EXPECT_EQ (tickedOf (built), (juce::StringArray { "Standard", "100 %" }));
+    EXPECT_EQ (tickedOf (built), (juce::StringArray { "100 %", "Standard" }));
 }
 
 TEST_F (EditorMenuTest, AFactoryPresetSetsAllTenValuesAsOneEditTheHostRecordsAndIsTicked)
@@ -173,10 +173,10 @@ TEST_F (EditorMenuTest, AFactoryPresetSetsAllTenValuesAsOneEditTheHostRecordsAnd
 
     EXPECT_EQ (host.gestures, gestures) << "every value inside every parameter's gesture";
     EXPECT_EQ (host.changed, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 })) << "every value is told, changed or not";
-    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Dark Hall", "Standard", "100 %" }));
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Dark Hall", "100 %", "Standard" }));
 
     setParameter (processor, "decay", 0.5f);
-    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Standard", "100 %" })) << "no longer what the preset holds";
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "100 %", "Standard" })) << "no longer what the preset holds";
 }
 
 TEST_F (EditorMenuTest, APresetSavedFromTheMenuIsTheFileAHostSavesAndLoadsBack)
@@ -203,7 +203,7 @@ TEST_F (EditorMenuTest, APresetSavedFromTheMenuIsTheFileAHostSavesAndLoadsBack)
     setParameter (processor, "amount", 0.9f);
     ASSERT_EQ (menu.savePreset ("Cathedral"), "");
     auto built = menu.build();
-    EXPECT_EQ (tickedOf (built), (juce::StringArray { "Cathedral", "Standard", "100 %" }));
+    EXPECT_EQ (tickedOf (built), (juce::StringArray { "Cathedral", "100 %", "Standard" }));
 
     std::vector<juce::String> userItems;
     for (const auto& item : itemsOf (built))
@@ -215,7 +215,7 @@ TEST_F (EditorMenuTest, APresetSavedFromTheMenuIsTheFileAHostSavesAndLoadsBack)
     menu.choose (EditorMenu::firstUserPreset + 1);
     EXPECT_FLOAT_EQ (valueOf (processor, "amount"), 0.3f);
     EXPECT_EQ (host.gestures.size(), 20u);
-    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Dark Hall", "NightWalk 2", "Standard", "100 %" }));
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Dark Hall", "NightWalk 2", "100 %", "Standard" }));
 }
 
 TEST_F (EditorMenuTest, TheQualityIsChosenTickedAndKeptByTheProjectButNotByAPreset)
@@ -224,7 +224,7 @@ TEST_F (EditorMenuTest, TheQualityIsChosenTickedAndKeptByTheProjectButNotByAPres
     menu.choose (idOf (menu.build(), "High for renders"));
     EXPECT_EQ (processor.getQuality(), lumenfold::Quality::highForRenders);
     EXPECT_EQ (processor.getLatencySamples(), 32) << "told to the host";
-    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "High for renders", "100 %" }));
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "100 %", "High for renders" }));
 
     juce::MemoryBlock project;
     processor.getStateInformation (project);
@@ -468,9 +468,9 @@ TEST_F (EditorMenuTest, OnlyRegularFilesAreReadAndAChangedFolderIsReadAgain)
     // A preset saved meanwhile, or one changed in place, is seen at the next right-click.
     setParameter (processor, "amount", 0.9f);
     ASSERT_EQ (menu.savePreset ("Later"), "");
-    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Later", "Standard", "100 %" }));
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Later", "100 %", "Standard" }));
     ASSERT_TRUE (folder.getChildFile ("Later.vstpreset").copyFileTo (folder.getChildFile ("Good.vstpreset")));
-    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Good", "Later", "Standard", "100 %" }));
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Good", "Later", "100 %", "Standard" }));
 }
 
 TEST (UserPresetFolder, ListsTheFirstPresetsOfTheWholeFolderInNaturalOrder)
@@ -519,7 +519,7 @@ TEST_F (EditorMenuTest, EachSizeScalesTheHostsScaleAndIsRememberedForTheUser)
 
             const auto side = juce::roundToInt (800.0f * hostScale * (float) percentage / 100.0f);
             EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, side, side));
-            EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Standard", juce::String (percentage) + " %" }));
+            EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { juce::String (percentage) + " %", "Standard" }));
         }
     }
 
@@ -613,7 +613,7 @@ TEST_F (EditorMenuTest, ASizeThatDoesNotFitTheScreenIsGreyedOutAndARememberedOne
     auto& menu = editor->getMenu();
     const std::map<juce::String, bool> expected { { "50 %", true }, { "75 %", true }, { "100 %", false }, { "150 %", false } };
     EXPECT_EQ (sizesOffered (menu.build()), expected);
-    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Standard", "75 %" })) << "the size shown";
+    EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "75 %", "Standard" })) << "the size shown";
 
     // A size greyed out does nothing, were its item chosen anyway; the choice stays for a
     // larger screen until another is made.
@@ -639,14 +639,16 @@ TEST_F (EditorMenuTest, InAHostThatCannotFollowANewSizeItIsTakenTheNextTimeTheEd
         auto& menu = editor->getMenu();
         const auto items = itemsOf (menu.build());
         ASSERT_GE (items.size(), 2u);
-        EXPECT_EQ (items.back().text, takenNextTime);
-        EXPECT_FALSE (items.back().enabled);
-        EXPECT_EQ (items[items.size() - 2].text, "150 %") << "the note closes the sizes";
+        const auto note = std::find_if (items.begin(), items.end(), [] (const auto& item) { return item.text == "Quality"; }) - 1;
+        ASSERT_GE (note - items.begin(), 1);
+        EXPECT_EQ (note->text, takenNextTime);
+        EXPECT_FALSE (note->enabled);
+        EXPECT_EQ ((note - 1)->text, "150 %") << "the note closes the sizes";
 
         menu.choose (idOf (menu.build(), "50 %"));
         EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 800, 800)) << "the window would cut it";
         EXPECT_EQ (user.sizeSetting().loadFileAsString(), juce::String ("size=50\n"));
-        EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "Standard", "50 %" }));
+        EXPECT_EQ (tickedOf (menu.build()), (juce::StringArray { "50 %", "Standard" }));
     }
 
     // Opened again, the editor has the size chosen; a host that follows sizes gets no note.

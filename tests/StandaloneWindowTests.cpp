@@ -284,7 +284,10 @@ TEST (StandaloneWindow, MenusAndDialogsLeaveNothingOfThemselvesBehind)
     const auto picture = [&] (const char* name) { return captureDisplay (folder.getChildFile (name)); };
     const auto openMenuAndPick = [&] (int itemsDown)
     {
-        xdotool ({ "mousemove", juce::String (ground.x), juce::String (ground.y), "click", "3", "sleep", "0.7" }, folder);
+        // The menu is taller than the room below the pointer on this screen, so it opens over
+        // the pointer, whose item would be the keys' start: the pointer leaves it first.
+        xdotool ({ "mousemove", juce::String (ground.x), juce::String (ground.y), "click", "3", "sleep", "0.7",
+                   "mousemove", away, away, "sleep", "0.2" }, folder);
         juce::StringArray keys { "key", "--delay", "60" };
         for (int i = 0; i < itemsDown; ++i)
             keys.add ("Down");

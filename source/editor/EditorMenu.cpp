@@ -66,11 +66,6 @@ juce::PopupMenu EditorMenu::build()
     menu.addItem (savePresetItem, "Save preset" + ellipsis);
     menu.addItem (loadPresetFileItem, "Load preset file" + ellipsis);
 
-    menu.addSectionHeader ("Quality");
-
-    for (size_t i = 0; i < qualityNames.size(); ++i)
-        menu.addItem (qualityItemBase + (int) i, qualityNames[i].inMenu, true, qualityNames[i].quality == processor.getQuality());
-
     menu.addSectionHeader ("Size");
     const auto currentSize = size.current();
 
@@ -79,6 +74,12 @@ juce::PopupMenu EditorMenu::build()
 
     if (! size.takenAtOnce())
         menu.addItem (-2, "Applies the next time the editor opens", false);
+
+    // Last, so that the places the keys reach above stay where musicians know them.
+    menu.addSectionHeader ("Quality");
+
+    for (size_t i = 0; i < qualityNames.size(); ++i)
+        menu.addItem (qualityItemBase + (int) i, qualityNames[i].inMenu, true, qualityNames[i].quality == processor.getQuality());
 
     return menu;
 }
