@@ -61,10 +61,14 @@ void DelayedOutput::process (float* left, float* right, int numSamples) noexcept
 
 void DelayedOutput::delay (float* samples, std::array<float, delaySamples>& line, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // The line holds the last delaySamples of the output, oldest at linePosition: it is swapped
+    // with the section in runs that end where the line wraps.
+    for (int done = 0; done < numSamples;)
     {
-        std::swap (samples[i], line[(size_t) linePosition]);
-        linePosition = linePosition + 1 == delaySamples ? 0 : linePosition + 1;
+        const auto run = std::min (numSamples - done, delaySamples - linePosition);
+        std::swap_ranges (samples + done, samples + done + run, line.begin() + linePosition);
+        done += run;
+        linePosition = (linePosition + run) % delaySamples;
     }
 }
 

@@ -45,7 +45,7 @@ void ShineStage::setOversampled (bool on, Change how, int waitSamples) noexcept
     {
         oversampledLeft.reset();
         oversampledRight.reset();
-        waitSamples = std::max (waitSamples, OversampledShaper<16>::memorySamples);
+        waitSamples = std::max (waitSamples, OversampledShaper<16>::memorySamples);   // the same at 8x
     }
 
     oversampledShare.fadeTo (on, waitSamples);
@@ -69,11 +69,10 @@ void ShineStage::shapeOversampled (int numSamples) noexcept
     // The same samples pulled back as at the stream's rate: the pattern is part of the sound.
     const auto pulledBack = [this, numSamples] (const float* in, float* out, int phase, int pulledPhase, int period)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            out[i] = phase == pulledPhase ? in[i] * pullBack.valueAt (i) : in[i];
-            phase = phase + 1 == period ? 0 : phase + 1;
-        }
+        std::copy (in, in + numSamples, out);
+
+        for (int i = (pulledPhase - phase + period) % period; i < numSamples; i += period)
+            out[i] *= pullBack.valueAt (i);
     };
 
     pulledBack (part.left(), oversampled[0].data(), leftPhase, 1, 5);
@@ -150,8 +149,15 @@ void ShineStage::addOversampledTo (float* left, float* right, int numSamples) no
         return;
 
     const auto whole = oversampledShare.isAllFor (numSamples);
+    const auto steadyGain = part.gainAt (-1) == part.gainAt (numSamples - 1);   // it glides one way only
     const auto add = [&] (const float* shaped, float* out)
     {
+        if (whole && steadyGain)
+        {
+            juce::FloatVectorOperations::addWithMultiply (out, shaped, part.gainAt (0), numSamples);
+            return;
+        }
+
         for (int i = 0; i < numSamples; ++i)
             out[i] += shaped[i] * (whole ? part.gainAt (i) : part.gainAt (i) * oversampledShare.valueAt (i));
     };

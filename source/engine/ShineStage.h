@@ -11,7 +11,8 @@ namespace lumenfold
     a fixed pattern of the stream are pulled back before they are shaped, which gives the stage
     its edge.
 
-    The curve is worked out at the stream's rate, as it always was, or oversampled, which keeps
+    The curve is worked out at the stream's rate, as it always was, or oversampled (8 or 16
+    times), which keeps
     what it makes above half the rate from folding back; the oversampled shine comes out
     latencyOfHigh samples late, so the engine delays everything else alike (DelayedOutput). The
     stage fades between the two once the oversampled one has run long enough to be whole. */
@@ -65,8 +66,11 @@ private:
     SettingGlide pullBack;
     int leftPhase = 0, rightPhase = 0;   // where the stream stands in each channel's pattern
 
-    // The curves, left and right, at sixteen times the rate, and what they make of the section.
-    OversampledShaper<16> oversampledLeft { 20.0f }, oversampledRight { 37.5f };
+    // The curves and what they make of the section. The left one, tanh (20x), folds back far
+    // less than the right one, tanh (37.5x): at eight times the rate its loudest fold already
+    // lies some 90 dB down, where the right one needs sixteen times to pass 70 dB.
+    OversampledShaper<8> oversampledLeft { 20.0f };
+    OversampledShaper<16> oversampledRight { 37.5f };
     std::array<std::vector<float>, 2> oversampled;
     Crossfade oversampledShare;
 };
