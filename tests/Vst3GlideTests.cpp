@@ -232,6 +232,7 @@ struct ZipperCase
 {
     const char* knob;
     std::map<std::string, double> stage;
+    float level = 0.5f;   // of the 220 Hz sine
 };
 
 const std::map<std::string, double> onlyTheBands { { "glitter", 0.0 }, { "delayAmount", 0.0 }, { "reverbAmount", 0.0 } };
@@ -248,6 +249,9 @@ TEST_F (Glides, AKnobMovedAsHostsAutomateItMakesNoSteps)
 {
     const std::vector<ZipperCase> cases {
         { "amount", onlyTheBands },
+        { "amount", with (onlyTheBands, { { "tone", 0.0 } }), 0.25f },
+        { "amount", with (onlyTheBands, { { "tone", 0.5 } }), 0.25f },
+        { "amount", with (onlyTheBands, { { "tone", 1.0 } }), 0.25f },
         { "tone", with (onlyTheBands, { { "amount", 0.8 } }) },
         { "glitter", with (onlyTheBands, { { "glitterTone", 0.3 } }) },
         { "glitterTone", with (onlyTheBands, { { "glitter", 0.5 } }) },
@@ -263,8 +267,6 @@ TEST_F (Glides, AKnobMovedAsHostsAutomateItMakesNoSteps)
     // at 0.8 once the echoes and the reverb have settled there.
     constexpr int rampStart = 48 * 512, rampLength = 12000, settle = 14000, window = 14000;
     constexpr int length = rampStart + rampLength + 4096 + settle + window + 512;
-    const auto input = sine (length);
-
     std::printf ("%-13s %-6s %-12s %-12s %-12s %s\n", "knob", "blocks", "still 0.2", "moving", "still 0.8", "moving / still");
 
     for (const auto& zipper : cases)
@@ -274,7 +276,7 @@ TEST_F (Glides, AKnobMovedAsHostsAutomateItMakesNoSteps)
             auto stage = zipper.stage;
             stage[zipper.knob] = 0.2;
             const auto automation = settingsAtStart (stage) + rampInSteps (zipper.knob, rampStart, rampLength, stepLength, 0.2, 0.8);
-            const auto heard = render (*factory, &host, input, { stepLength }, automation);
+            const auto heard = render (*factory, &host, sine (length, 220.0, zipper.level), { stepLength }, automation);
             ASSERT_FALSE (heard.empty());
 
             const auto movingEnd = rampStart + ((rampLength + stepLength - 1) / stepLength) * stepLength + 1024;
@@ -283,7 +285,8 @@ TEST_F (Glides, AKnobMovedAsHostsAutomateItMakesNoSteps)
             const auto after = largestSecondDifference (heard, movingEnd + settle, movingEnd + settle + window);
             const auto ratio = moving / std::max (before, after);
 
-            std::printf ("%-13s %-6d %-12.6f %-12.6f %-12.6f %.2f\n", zipper.knob, stepLength, before, moving, after, ratio);
+            const auto tone = zipper.knob == std::string ("amount") && stage.count ("tone") != 0 ? " (tone " + std::to_string (stage["tone"]).substr (0, 4) + ")" : std::string();
+            std::printf ("%-13s %-6d %-12.6f %-12.6f %-12.6f %.2f%s\n", zipper.knob, stepLength, before, moving, after, ratio, tone.c_str());
             EXPECT_LE (ratio, 1.5) << zipper.knob << " moved in blocks of " << stepLength;
         }
     }

@@ -36,8 +36,8 @@ void BandStage::process (float* left, float* right, int numSamples, int streamPh
         return;
     }
 
-    const auto firstPoint = (Glides::controlInterval - streamPhase % Glides::controlInterval) % Glides::controlInterval;
-    cascade.processRedesigning (left, right, numSamples, firstPoint, Glides::controlInterval, [this, streamPhase] (int offset)
+    const auto firstPoint = (Glides::bandInterval - streamPhase % Glides::bandInterval) % Glides::bandInterval;
+    cascade.processRedesigning (left, right, numSamples, firstPoint, Glides::bandInterval, [this, streamPhase] (int offset)
     {
         followControlGrid (offset, (streamPhase + offset) % Glides::centreInterval == 0);
         return ! settled;
@@ -49,7 +49,7 @@ void BandStage::followControlGrid (int offset, bool placeCentres) noexcept
     if (settled)
         return;
 
-    design (tone.valueAt (offset), amount.valueAt (offset), placeCentres);
+    design (tone.valueAt (offset), amount.valueAt (offset), placeCentres, ! amount.isOverAt (offset));
     settled = ! (amount.isGlidingAt (offset) || tone.isGlidingAt (offset)) && tonePlaced == tone.getTarget();
 }
 
@@ -57,27 +57,30 @@ void BandStage::finishGlides() noexcept
 {
     amount.finish();
     tone.finish();
-    design (tone.getTarget(), amount.getTarget(), true);
+    design (tone.getTarget(), amount.getTarget(), true, false);
     settled = true;
 }
 
-void BandStage::design (float toneNow, float amountNow, bool placeCentres) noexcept
+void BandStage::design (float toneNow, float amountNow, bool placeCentres, bool amountOnTheWay) noexcept
 {
     // Between two placements of the centres, and while only the amount glides, the centres stay
     // where they are, and so does every part of the designs but the gains.
     if (placeCentres && toneNow != tonePlaced)
         placeBands (toneNow);
 
-    updateCoefficients (amountNow);
+    updateCoefficients (amountNow, amountOnTheWay);
 }
 
 void BandStage::placeBands (float toneNow) noexcept
 {
     generateLogFrequencies (toneNow * 2000.0f + rangeStart, toneNow * 4000.0f + rangeEnd, numBands, centres.data());
 
+    std::array<PeakShape, (size_t) numBands> shapes;
+
     for (size_t band = 0; band < (size_t) numBands; ++band)
         shapes[band] = PeakShape::at (sampleRate, centreBelowNyquist (centres[band], sampleRate), q);
 
+    cascade.setPeakShapes (shapes);
     tonePlaced = toneNow;
 }
 
@@ -97,12 +100,15 @@ void BandStage::generateLogFrequencies (float start, float end, int divisions, f
         out[i] = std::exp ((float) i * step + logStart);
 }
 
-void BandStage::updateCoefficients (float amountNow) noexcept
+void BandStage::updateCoefficients (float amountNow, bool onTheWay) noexcept
 {
-    const auto up = PeakShape::rootOfGain (std::pow (gainBase, amountNow));
-    const auto down = PeakShape::rootOfGain (std::pow (gainBase, amountNow * -1.0f));
+    // On the way to a new amount, the square roots of the gains come from one exponential;
+    // where the amount stands, from the framework's formula, so a still knob sounds as it always has.
+    constexpr auto halfLogOfBase = 1.15129254649702284f;   // ln (10) / 2
+    const auto up = onTheWay ? std::exp (amountNow * halfLogOfBase) : PeakShape::rootOfGain (std::pow (gainBase, amountNow));
+    const auto down = onTheWay ? 1.0f / up : PeakShape::rootOfGain (std::pow (gainBase, amountNow * -1.0f));
 
     // The bands of even index boost on the right and cut on the left, the others the other way round.
-    cascade.setPeakDesigns (shapes, { down, up }, { up, down });
+    cascade.setPeakGains ({ down, up }, { up, down });
 }
 } // namespace lumenfold

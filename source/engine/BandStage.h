@@ -36,8 +36,9 @@ public:
     /** Follows a new amount and tone, gliding or at once; the filters keep their state. */
     void setParameters (const EngineParameters& parameters, Change how) noexcept;
 
-    /** While the amount or the tone glides, the centres and coefficients follow them at every
-        point of the control grid, until they stand at the new values. */
+    /** While the amount or the tone glides, the coefficients follow them at every bandInterval-th
+        sample of the stream (the centres at every centreInterval-th), until they stand at the new
+        values. */
     bool needsControlGrid() const noexcept { return ! settled; }
     void advanceGlides (int numSamples) noexcept { amount.advance (numSamples); tone.advance (numSamples); }
     void finishGlides() noexcept;
@@ -61,17 +62,16 @@ private:
 
     /** At a point of the control grid, offset samples from where the glides stand. */
     void followControlGrid (int offset, bool placeCentres) noexcept;
-    void design (float toneNow, float amountNow, bool placeCentres) noexcept;
+    void design (float toneNow, float amountNow, bool placeCentres, bool amountOnTheWay) noexcept;
     void placeBands (float toneNow) noexcept;
-    void updateCoefficients (float amountNow) noexcept;
+    void updateCoefficients (float amountNow, bool onTheWay) noexcept;
 
     static constexpr float rangeStart = 200.0f, rangeEnd = 8000.0f;
     static constexpr float q = 5.0f, gainBase = 10.0f;
 
     double sampleRate = 0.0;
     Centres centres { 350, 400, 450, 500, 550, 600, 700, 800, 900, 1000, 1200, 1400, 1600, 1800, 2000, 3000 };
-    std::array<PeakShape, (size_t) numBands> shapes {};
-    float tonePlaced = -1.0f;   // the tone the centres and shapes were worked out for
+    float tonePlaced = -1.0f;   // the tone the centres and the cascade's shapes were worked out for
     StereoBandCascade cascade;
     SettingGlide amount, tone;
     bool settled = true;

@@ -42,6 +42,12 @@ void ReferenceEngine::generateLogFrequencies (float start, float end, int divisi
 
 void ReferenceEngine::designFilters (bool placeCentres)
 {
+    designBands (placeCentres);
+    designToneFilters();
+}
+
+void ReferenceEngine::designBands (bool placeCentres)
+{
     if (sampleRate <= 0)
         return;
 
@@ -54,15 +60,25 @@ void ReferenceEngine::designFilters (bool placeCentres)
 
     for (size_t b = 0; b < 16; ++b)
     {
+        // On the way to a new amount the gains come from one exponential (their square roots,
+        // as the design takes them); where it stands, from the power.
         float a = amount.at (0);
-        float up = std::pow (bandGainBase, a);
-        float down = std::pow (bandGainBase, a * -1.0f);
+        const auto onTheWay = amount.position + 1 < amount.length;
+        const auto root = std::exp (a * 1.15129254649702284f);
+        float up = onTheWay ? root * root : std::pow (bandGainBase, a);
+        float down = onTheWay ? (1.0f / root) * (1.0f / root) : std::pow (bandGainBase, a * -1.0f);
         float rightGain = b % 2 == 0 ? up : down;
         float leftGain = b % 2 == 0 ? down : up;
 
         bandsRight[b].coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (sampleRate, bandFrequencies[b], bandQ, rightGain);
         bandsLeft[b].coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (sampleRate, bandFrequencies[b], bandQ, leftGain);
     }
+}
+
+void ReferenceEngine::designToneFilters()
+{
+    if (sampleRate <= 0)
+        return;
 
     auto bandPass = [this] (std::array<Filter, 2>& filter, float centre)
     {
@@ -153,8 +169,11 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
 
     for (int j = 0; j < n; ++j)
     {
+        if (streamCounter % bandInterval == 0)
+            designBands (streamCounter % centreInterval == 0);
+
         if (streamCounter % controlInterval == 0)
-            designFilters (streamCounter % centreInterval == 0);
+            designToneFilters();
 
         // Band stage
         float left = L[j], right = R[j];

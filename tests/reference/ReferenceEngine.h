@@ -35,7 +35,7 @@ public:
     /** The glide's length and the control grid, in samples, and how often the filters' states
         are snapped to zero. */
     static constexpr double glideSeconds = 0.05;
-    static constexpr int controlInterval = 16, centreInterval = 32, snapInterval = 4096;
+    static constexpr int controlInterval = 16, bandInterval = 8, centreInterval = 32, snapInterval = 4096;
 
 private:
     using Filter = juce::dsp::IIR::Filter<float>;
@@ -75,6 +75,8 @@ private:
     float value (const char* id) const { return parameters.*(findParameter (id)->setting); }
     void generateLogFrequencies (float start, float end, int divisions, float* out);
     void designFilters (bool placeCentres);
+    void designBands (bool placeCentres);
+    void designToneFilters();
     void setTargets (bool atOnce);
 
     template <typename Function>

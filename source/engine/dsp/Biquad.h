@@ -129,18 +129,41 @@ struct BiquadLanes
     }
 
     /** Lanes 2 and 3 take the designs of another section's lanes 2 and 3; lanes 0 and 1 keep theirs. */
-    void takeUpperDesignsFrom (const BiquadLanes& other) noexcept
+    /** Every lane's design from the other's; the states stay. */
+    void takeDesignsFrom (const BiquadLanes& other) noexcept
+    {
+        b0 = other.b0;
+        b1 = other.b1;
+        b2 = other.b2;
+        a1 = other.a1;
+        a2 = other.a2;
+    }
+
+    /** A step whose first two lanes run on these designs and the other two on the old ones
+        (the step that straddles a change of designs); the states are these. */
+    inline Vector processStraddling (Vector x, const BiquadLanes& old) noexcept
     {
        #if LUMENFOLD_SSE
         static_assert (numLanes == 4, "four float lanes");
         const auto lower = _mm_castsi128_ps (_mm_set_epi32 (0, 0, -1, -1));
-
-        for (auto member : { &BiquadLanes::b0, &BiquadLanes::b1, &BiquadLanes::b2, &BiquadLanes::a1, &BiquadLanes::a2 })
-            (this->*member) = Vector::fromNative (_mm_or_ps (_mm_and_ps (lower, (this->*member).value),
-                                                             _mm_andnot_ps (lower, (other.*member).value)));
+        const auto mixed = [lower] (const Vector& mine, const Vector& theirs)
+        {
+            return Vector::fromNative (_mm_or_ps (_mm_and_ps (lower, mine.value), _mm_andnot_ps (lower, theirs.value)));
+        };
+        const auto output = (x * mixed (b0, old.b0)) + s1;
+        s1 = (x * mixed (b1, old.b1)) - (output * mixed (a1, old.a1)) + s2;
+        s2 = (x * mixed (b2, old.b2)) - (output * mixed (a2, old.a2));
+        return output;
        #else
+        auto straddling = *this;
+
         for (size_t lane = 2; lane < numLanes; ++lane)
-            setCoefficients (lane, other.getCoefficients (lane));
+            straddling.setCoefficients (lane, old.getCoefficients (lane));
+
+        const auto output = straddling.process (x);
+        s1 = straddling.s1;
+        s2 = straddling.s2;
+        return output;
        #endif
     }
 
@@ -198,10 +221,21 @@ public:
     static constexpr size_t numSections = 16;
     using Coefficients = std::array<BiquadCoefficients, numSections>;
 
-    /** Peak designs for every section of both channels: each section's shape, and the square
-        roots of the gains of the sections whose index is even and odd, per channel. */
-    void setPeakDesigns (const std::array<PeakShape, numSections>& shapes,
-                         const std::array<float, 2>& rootsOfEvenGains, const std::array<float, 2>& rootsOfOddGains) noexcept
+    /** Peak designs for every section of both channels: each section's shape (see
+        setPeakShapes), and the square roots of the gains of the sections whose index is even and
+        odd, per channel. */
+    void setPeakGains (const std::array<float, 2>& rootsOfEvenGains, const std::array<float, 2>& rootsOfOddGains) noexcept
+    {
+        const float even[] { rootsOfEvenGains[0], rootsOfEvenGains[1], rootsOfEvenGains[0], rootsOfEvenGains[1] };
+        const float odd[] { rootsOfOddGains[0], rootsOfOddGains[1], rootsOfOddGains[0], rootsOfOddGains[1] };
+
+        for (size_t section = 0; section < half; ++section)
+            pairs[section].setPeakDesigns (laneShapes[section].alpha, laneShapes[section].c2, section % 2 == 0 ? even : odd);
+    }
+
+    /** The sections' shapes, laid out in their lanes once for every gain they are designed with
+        (the gains glide far more often than the centres move). */
+    void setPeakShapes (const std::array<PeakShape, numSections>& shapes) noexcept
     {
         static_assert (BiquadLanes::numLanes == 4 && half % 2 == 0, "four float lanes; a section and the one half a cascade on alike");
 
@@ -209,11 +243,7 @@ public:
         {
             const auto& first = shapes[section];
             const auto& second = shapes[section + half];
-            const auto& roots = section % 2 == 0 ? rootsOfEvenGains : rootsOfOddGains;
-            const float alpha[] { first.alpha, first.alpha, second.alpha, second.alpha };
-            const float c2[] { first.c2, first.c2, second.c2, second.c2 };
-            const float root[] { roots[0], roots[1], roots[0], roots[1] };
-            pairs[section].setPeakDesigns (alpha, c2, root);
+            laneShapes[section] = { { first.alpha, first.alpha, second.alpha, second.alpha }, { first.c2, first.c2, second.c2, second.c2 } };
         }
     }
 
@@ -292,19 +322,9 @@ public:
                 return x;
             }
 
-            previous = pairs;
+            keepDesigns();
             change (i);
-
-            for (size_t pair = 0; pair < half; ++pair)
-            {
-                auto straddling = pairs[pair];
-                straddling.takeUpperDesignsFrom (previous[pair]);
-                x = straddling.process (x);
-                pairs[pair].s1 = straddling.s1;
-                pairs[pair].s2 = straddling.s2;
-            }
-
-            return x;
+            return straddle (x);
         };
 
         int i = 1;
@@ -360,6 +380,27 @@ public:
 
 private:
     static constexpr size_t half = numSections / 2;
+
+    // Out of the sample loop's way: only a change of designs takes these.
+   #if defined (__GNUC__)
+    __attribute__ ((noinline))
+   #endif
+    void keepDesigns() noexcept
+    {
+        for (size_t pair = 0; pair < half; ++pair)
+            previous[pair].takeDesignsFrom (pairs[pair]);
+    }
+
+   #if defined (__GNUC__)
+    __attribute__ ((noinline))
+   #endif
+    BiquadLanes::Vector straddle (BiquadLanes::Vector x) noexcept
+    {
+        for (size_t pair = 0; pair < half; ++pair)
+            x = pairs[pair].processStraddling (x, previous[pair]);
+
+        return x;
+    }
     static_assert (BiquadLanes::numLanes >= 4, "needs four float lanes");
 
     static size_t laneOf (int channel, size_t section) noexcept
@@ -367,8 +408,14 @@ private:
         return (size_t) channel + (section < half ? 0 : 2);
     }
 
+    struct LaneShapes
+    {
+        float alpha[BiquadLanes::numLanes], c2[BiquadLanes::numLanes];
+    };
+
     std::array<BiquadLanes, half> pairs;
     std::array<BiquadLanes, half> previous;   // the designs before a change, for the step that straddles it
+    std::array<LaneShapes, half> laneShapes {};
 };
 
 /** A single band-pass section shared by both channels (left in lane 0, right in lane 1). */

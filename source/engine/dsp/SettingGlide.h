@@ -10,7 +10,8 @@ namespace lumenfold
 /** How the engine gets from one setting to the next: a moved knob glides along a straight line
     for glideSeconds, whatever the sample rate and the block size; what is worked out from a
     setting (filter designs, band centres) follows the gliding value at every controlInterval-th
-    sample of the stream, counted from preparation. Levels follow it at every sample.
+    sample of the stream (the bands' gains at every bandInterval-th), counted from preparation.
+    Levels follow it at every sample.
 
     The glide is long enough, and the grid fine enough, that a knob a host moves in steps at
     the start of every block (of 512 samples, or even 4096) makes no steps of its own: the
@@ -19,6 +20,10 @@ struct Glides
 {
     static constexpr double glideSeconds = 0.05;
     static constexpr int controlInterval = 16;
+
+    /** The bands' gains follow the impression at twice the grid's rate: sixteen sharp peaks,
+        each ringing a little at every new design, would step audibly on the grid itself. */
+    static constexpr int bandInterval = controlInterval / 2;
 
     /** The band centres, far costlier to work out than a filter's gain, follow the tone at every
         other point of the grid. */
