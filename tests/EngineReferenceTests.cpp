@@ -136,27 +136,37 @@ TEST (ModulationCounter, KeepsItsPlaceInTheTurnWhenTheEchoLengthGlides)
 
     ASSERT_EQ (pair.reference.getModCounter(), 3000);
 
-    // The period drops from 5100 to 100 samples. The sweep keeps its period while the length
-    // glides and for a whole turn after, and takes the new one at the start of a turn; engine
-    // and model agree on every sample and phase on the way.
+    // The length drops from 5100 to 100 samples. The sweep keeps its period while the length
+    // glides and for a whole turn after, then moves it a turn at a time, each turn's slope
+    // (1 / period) at most 5e-5 from the last one's, until it is the new length; engine and model
+    // agree on every sample and phase on the way.
     pair.set ({ { "time", 0.0f } });
-    bool tookTheNewPeriod = false;
+    std::vector<int> periods { lumenfold::EngineProbe (pair.engine).sweepPeriod() };
 
-    for (int block = 0; block < 40; ++block)
+    // Blocks shorter than the shortest turn, so that every turn's period is seen.
+    for (int block = 0; block < 2000 && periods.back() != 100; ++block)
     {
-        const auto before = lumenfold::EngineProbe (pair.engine).sweepPhase();
-        ASSERT_TRUE (pair.processAndCompare (noise (2, 500, 100 + block))) << block;
+        ASSERT_TRUE (pair.processAndCompare (noise (2, 64, 100 + block))) << block;
         const lumenfold::EngineProbe probe (pair.engine);
         EXPECT_EQ (probe.sweepPhase(), pair.reference.getModCounter());
+        EXPECT_LT (probe.sweepPhase(), probe.sweepPeriod());
 
-        if (! tookTheNewPeriod && probe.sweepPhase() < 100 && before >= 100)
-        {
-            tookTheNewPeriod = true;
-            EXPECT_LT (probe.sweepPhase(), probe.echoLength());
-        }
+        if (probe.sweepPeriod() != periods.back())
+            periods.push_back (probe.sweepPeriod());
     }
 
-    EXPECT_TRUE (tookTheNewPeriod);
+    ASSERT_EQ (periods.back(), 100) << "the sweep reached the new length";
+    EXPECT_EQ (periods.front(), 5100);
+
+    for (size_t i = 1; i < periods.size(); ++i)
+    {
+        EXPECT_LT (periods[i], periods[i - 1]);
+        // 5e-5, and half a sample of rounding to a whole period
+        const auto largestStep = 5.0e-5 + 0.5 / ((double) periods[i] * periods[i]);
+        EXPECT_LE (1.0 / periods[i] - 1.0 / periods[i - 1], largestStep) << periods[i - 1] << " to " << periods[i];
+    }
+
+    std::printf ("the period went from 5100 to 100 in %zu turns\n", periods.size() - 1);
 }
 
 //==============================================================================

@@ -292,6 +292,65 @@ TEST_F (Glides, AKnobMovedAsHostsAutomateItMakesNoSteps)
     }
 }
 
+/** The largest second difference of one channel from one sample to another. */
+double largestSecondDifference (const std::vector<float>& channel, int from, int to)
+{
+    double largest = 0.0;
+
+    for (int i = std::max (from, 2); i < std::min (to, (int) channel.size()); ++i)
+        largest = std::max (largest, (double) std::abs (channel[(size_t) i] - 2.0f * channel[(size_t) i - 1] + channel[(size_t) i - 2]));
+
+    return largest;
+}
+
+TEST_F (Glides, ScatterMovedAtAnySpeedInAnyBlocksMakesNoClick)
+{
+    // A 220 Hz sine through the echoes (shimmer 0.5); after half a second, scatter moves in a
+    // straight line, a new value at every block. Each channel bends no more sharply while it
+    // moves than 1.5 times the sharpest that any still setting it passes through gives.
+    struct ScatterMove { double from, to, seconds; int block; };
+    // From the slow sweep a musician automates to more than half the range in half a second
+    // (faster still, the heads' stop at the end of the glide bends the echoes more).
+    const ScatterMove moves[] { { 0.0, 1.0, 10.0, 512 }, { 0.0, 0.2, 1.0, 512 }, { 0.2, 0.0, 1.0, 4096 }, { 1.0, 0.0, 3.0, 512 },
+                                { 0.05, 0.6, 0.5, 128 }, { 0.05, 0.6, 1.0, 100 }, { 0.6, 0.05, 0.5, 512 } };
+    constexpr int leadIn = 24000;
+    const std::map<std::string, double> shimmer { { "delayAmount", 0.5 } };
+
+    std::printf ("%-12s %-8s %-6s %-10s %-10s %s\n", "scatter", "seconds", "blocks", "channel", "moving", "/ still");
+
+    for (const auto& move : moves)
+    {
+        const auto length = leadIn + (int) (move.seconds * rate) + 4800;
+        const auto input = sine (length);
+        const auto automation = settingsAtStart (with (shimmer, { { "time", move.from } }))
+                              + rampInSteps ("time", leadIn, (int) (move.seconds * rate), move.block, move.from, move.to);
+        const auto moving = render (*factory, &host, input, { move.block }, automation);
+        ASSERT_FALSE (moving.empty());
+
+        // Every still setting on the way: the parameter's grid of 0.01.
+        std::array<double, 2> still {};
+        const auto steps = (int) std::lround (std::abs (move.to - move.from) * 100.0);
+
+        for (int step = 0; step <= steps; ++step)
+        {
+            const auto value = move.from + (move.to - move.from) * step / steps;
+            const auto heard = render (*factory, &host, sine (leadIn + 24000), { move.block }, settingsAtStart (with (shimmer, { { "time", value } })));
+            ASSERT_FALSE (heard.empty());
+
+            for (size_t c = 0; c < 2; ++c)
+                still[c] = std::max (still[c], largestSecondDifference (heard[c], leadIn, leadIn + 24000));
+        }
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const auto bend = largestSecondDifference (moving[c], leadIn, length);
+            std::printf ("%.2f to %.2f %-8.2f %-6d %-10s %-10.5f %.2f\n", move.from, move.to, move.seconds, move.block,
+                         c == 0 ? "left" : "right", bend, bend / still[c]);
+            EXPECT_LE (bend, 1.5 * still[c]) << move.from << " to " << move.to << " in " << move.seconds << " s, " << (c == 0 ? "left" : "right");
+        }
+    }
+}
+
 //==============================================================================
 TEST_F (Glides, TheEchoesRingOnWhileScatterMoves)
 {

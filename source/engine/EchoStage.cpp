@@ -1,5 +1,8 @@
 #include "EchoStage.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumenfold
 {
 EchoStage::EchoStage (const EngineParameters& parameters)
@@ -56,17 +59,33 @@ void EchoStage::glideToLength (int newDelaySamples) noexcept
     lengthStoodStillThisTurn = false;
 }
 
-void EchoStage::beginTurn (bool lengthStandsStill) noexcept
+void EchoStage::beginTurn (float lengthNow, bool lengthStandsStill) noexcept
 {
-    // Every turn starts and ends with factors of zero, so a new period taken here continues the
-    // sweep without a step.
-    if (sweepPeriod != delaySamples && lengthStoodStillThisTurn)
-    {
-        sweepPeriod = delaySamples;
-        sweep.setPeriod (sweepPeriod);
-    }
-
+    // The sweep runs once per echo. Every turn starts and ends with factors of zero, so a new
+    // period taken here continues it without a step; but its slope there is the new period's,
+    // and a short period far from the old one bends the echoes audibly (a click), so it moves a
+    // little a turn (nextSweepPeriod). While the length glides, the period follows it only once
+    // they have drifted apart by more than a step (a sweep much faster than its echoes sounds
+    // like neither setting), and those turns' factors come from a polynomial, so that a moving
+    // length costs little; where it stands, the period reaches it exactly.
+    constexpr double allowedDrift = 5.0e-5;   // in turns per sample
+    const auto wanted = (int) std::lround (lengthNow);
+    const auto settled = lengthStoodStillThisTurn && lengthStandsStill;
     lengthStoodStillThisTurn = lengthStandsStill;
+
+    if (wanted != sweepPeriod && (lengthStandsStill || std::abs (1.0 / sweepPeriod - 1.0 / wanted) > allowedDrift))
+        sweepPeriod = nextSweepPeriod (sweepPeriod, wanted);
+
+    // The sines, once the length has stood still for a whole turn and the period is the length.
+    sweep.setPeriod (sweepPeriod, settled && sweepPeriod == delaySamples);
+}
+
+int EchoStage::nextSweepPeriod (int period, int length) noexcept
+{
+    constexpr double largestSlopeStep = 5.0e-5;   // in turns per sample: half a sample at 100
+    const auto slope = 1.0 / period, target = 1.0 / length;
+    const auto next = (int) std::lround (1.0 / std::clamp (target, slope - largestSlopeStep, slope + largestSlopeStep));
+    return next != period ? next : period + (length > period ? 1 : -1);
 }
 
 void EchoStage::advanceGlides (int numSamples) noexcept
@@ -100,11 +119,11 @@ void EchoStage::clearState() noexcept
 void EchoStage::skipSilence (int numSamples) noexcept
 {
     // Nothing glides here; a period still to be taken is taken at the turn it would be.
-    while (sweepPeriod != delaySamples && numSamples >= sweepPeriod - sweepPhase)
+    while ((sweepPeriod != delaySamples || ! sweep.isExact()) && numSamples >= sweepPeriod - sweepPhase)
     {
         numSamples -= sweepPeriod - sweepPhase;
         sweepPhase = 0;
-        beginTurn (true);
+        beginTurn ((float) delaySamples, true);
     }
 
     if (numSamples > 0)
@@ -142,7 +161,7 @@ void EchoStage::runLines (int numSamples, bool inputIsSilent) noexcept
         }
        #endif
 
-        runOne (left[i], right != nullptr ? right + i : nullptr, length, steadyFeedback, true);
+        runOne (left[i], right != nullptr ? right + i : nullptr, length, steadyFeedback, true, [this] { return (float) delaySamples; });
         ++i;
     }
 }
@@ -160,13 +179,14 @@ void EchoStage::runLinesGliding (float* left, float* right, int numSamples) noex
        #endif
 
         runOne (left[i], right != nullptr ? right + i : nullptr, distance.valueAt (i), feedback.valueAt (i),
-                distance.isOverAt (i + 1));
+                distance.isOverAt (i + 1), [this, i] { return distance.valueAt (i + 1) - 2.0f; });
         ++i;
     }
 }
 
-template <typename Distance>
-inline void EchoStage::runOne (float& left, float* right, Distance readAt, float feedbackNow, bool lengthStandsStillNext) noexcept
+template <typename Distance, typename LengthThen>
+inline void EchoStage::runOne (float& left, float* right, Distance readAt, float feedbackNow, bool lengthStandsStillNext,
+                               LengthThen&& lengthNext) noexcept
 {
     const auto echoLeft = lineLeft.read (readAt);
     lineLeft.push (echoLeft * feedbackNow + left);
@@ -182,16 +202,18 @@ inline void EchoStage::runOne (float& left, float* right, Distance readAt, float
         *right = sweep.right (phase) * echoRight;
     }
 
-    sweepPhase = phaseAfter (phase, lengthStandsStillNext);
+    sweepPhase = phaseAfter (phase, lengthStandsStillNext, lengthNext);
 }
 
 #if LUMENFOLD_SSE
-inline void EchoStage::sweepFour (float* left, float* right, __m128 echoLeft, __m128 echoRight, bool lengthStandsStillNext) noexcept
+template <typename LengthThen>
+inline void EchoStage::sweepFour (float* left, float* right, __m128 echoLeft, __m128 echoRight, bool lengthStandsStillNext,
+                                  LengthThen&& lengthNext) noexcept
 {
     sweep.prepareFour (sweepPhase);
     _mm_storeu_ps (left, _mm_mul_ps (_mm_loadu_ps (sweep.leftFrom (sweepPhase)), echoLeft));
     _mm_storeu_ps (right, _mm_mul_ps (_mm_loadu_ps (sweep.rightFrom (sweepPhase)), echoRight));
-    sweepPhase = phaseAfter (sweepPhase + 3, lengthStandsStillNext);
+    sweepPhase = phaseAfter (sweepPhase + 3, lengthStandsStillNext, lengthNext);
 }
 
 bool EchoStage::runFour (float* left, float* right) noexcept
@@ -209,7 +231,7 @@ bool EchoStage::runFour (float* left, float* right) noexcept
 
     lineLeft.takeFour (stepsLeft);
     lineRight.takeFour (stepsRight);
-    sweepFour (left, right, stepsLeft.read, stepsRight.read, true);
+    sweepFour (left, right, stepsLeft.read, stepsRight.read, true, [this] { return (float) delaySamples; });
     return true;
 }
 #endif
@@ -228,7 +250,7 @@ bool EchoStage::runFourGliding (float* left, float* right, int offset) noexcept
     const auto echoRight = lineRight.readFour (distances);
     lineLeft.pushFour (_mm_add_ps (_mm_mul_ps (echoLeft, feedbacks), _mm_loadu_ps (left)));
     lineRight.pushFour (_mm_add_ps (_mm_mul_ps (echoRight, feedbacks), _mm_loadu_ps (right)));
-    sweepFour (left, right, echoLeft, echoRight, distance.isOverAt (offset + 4));
+    sweepFour (left, right, echoLeft, echoRight, distance.isOverAt (offset + 4), [this, offset] { return distance.valueAt (offset + 4) - 2.0f; });
     return true;
 }
 #endif

@@ -67,21 +67,30 @@ private:
 
     void setLength (int newDelaySamples) noexcept;
     void glideToLength (int newDelaySamples) noexcept;
-    void beginTurn (bool lengthStandsStill) noexcept;
-    inline int phaseAfter (int phase, bool lengthStandsStillThen) noexcept
+    void beginTurn (float lengthNow, bool lengthStandsStill) noexcept;
+
+public:
+    /** The sweep's period for the next turn, on its way from period to the echo length. */
+    static int nextSweepPeriod (int period, int length) noexcept;
+
+private:
+    /** The phase after this one; at the end of a turn, the next turn begins with the echo
+        length as lengthThen() gives it, which is asked only then. */
+    template <typename LengthThen>
+    inline int phaseAfter (int phase, bool lengthStandsStillThen, LengthThen&& lengthThen) noexcept
     {
         if (phase + 1 < sweepPeriod)
             return phase + 1;
 
-        beginTurn (lengthStandsStillThen);
+        beginTurn (lengthThen(), lengthStandsStillThen);
         return 0;
     }
     void runLinesGliding (float* left, float* right, int numSamples) noexcept;
 
     /** One sample through the lines, read at a whole or a sliding distance; right is null for
         a single channel. */
-    template <typename Distance>
-    void runOne (float& left, float* right, Distance readAt, float feedbackNow, bool lengthStandsStillNext) noexcept;
+    template <typename Distance, typename LengthThen>
+    void runOne (float& left, float* right, Distance readAt, float feedbackNow, bool lengthStandsStillNext, LengthThen&& lengthNext) noexcept;
     void letInaudibleEchoesGo (int numSamples) noexcept;
 
    #if LUMENFOLD_SSE
@@ -92,16 +101,17 @@ private:
     bool runFourGliding (float* left, float* right, int offset) noexcept;
 
     /** Four samples of the echoes read out, swept into the section, and the sweep four steps on. */
-    void sweepFour (float* left, float* right, __m128 echoLeft, __m128 echoRight, bool lengthStandsStillNext) noexcept;
+    template <typename LengthThen>
+    void sweepFour (float* left, float* right, __m128 echoLeft, __m128 echoRight, bool lengthStandsStillNext, LengthThen&& lengthNext) noexcept;
    #endif
 
     TonedPart part { 400.0f, 10000.0f };
     FeedbackDelayLine lineLeft, lineRight;
     DelayModulation sweep;
     int delaySamples = 0, sweepPhase = 0;
-    // The sweep's period: the delay length, taken at the start of a turn once a whole turn has
-    // gone by with the length standing still (so that while scatter moves, the sweep's factors
-    // are not worked out afresh at every step).
+    // The sweep's period: at the start of every turn it moves towards the distance the lines
+    // are read at (nextSweepPeriod), once the two have drifted apart audibly or the length
+    // stands still.
     int sweepPeriod = 0;
     bool lengthStoodStillThisTurn = true;
     int silentSamples = 0;   // since the input last held sound, or since the lines were last looked at

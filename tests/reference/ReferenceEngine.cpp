@@ -132,8 +132,7 @@ void ReferenceEngine::setTargets (bool atOnce)
     reverbGain.set (value ("reverbAmount") * 2.0f, atOnce);
 
     // Taken at once, a new length starts from empty lines and the sweep's counter runs on; a
-    // gliding one keeps the echoes, and the sweep keeps its period until a whole turn of it has
-    // gone by with the length standing still.
+    // gliding one keeps the echoes, and the sweep follows it turn by turn (below).
     if (const auto newDelaySamples = (int) ((float) delayTimeScale * value ("time") + 100.0f); newDelaySamples != delaySamples)
     {
         if (atOnce)
@@ -141,6 +140,7 @@ void ReferenceEngine::setTargets (bool atOnce)
             delayLine.reset();
             sweepPeriod = newDelaySamples;
             modCounter %= newDelaySamples;
+            exactSweep = true;
         }
 
         lengthStoodStill = atOnce;
@@ -154,6 +154,23 @@ void ReferenceEngine::setTargets (bool atOnce)
 
     reverbParams.roomSize = value ("decay");
     reverb.setParameters (reverbParams);
+}
+
+float ReferenceEngine::approximateSweep (int r, int P, bool left)
+{
+    // sin (pi x) on [0, 1] by a polynomial in float arithmetic.
+    const auto sineOfPiTimes = [] (float x)
+    {
+        x = std::min (x, 1.0f - x);
+        const auto x2 = x * x;
+        return x * ((((7.775342464e-02f * x2 - 5.983425975e-01f) * x2 + 2.550086498e+00f) * x2 - 5.167710781e+00f) * x2 + 3.141592741e+00f);
+    };
+
+    if (! left)
+        return -sineOfPiTimes ((float) r / (float) P);
+
+    const auto a = (float) r / (float) P * 2.0f;
+    return a < 1.0f ? sineOfPiTimes (a) : -sineOfPiTimes (a - 1.0f);
 }
 
 void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
@@ -211,20 +228,45 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
         int P = sweepPeriod;
         int c = modCounter;
         int r = c % P;
-        float a = (float) r / (float) P * 2.0f;
-        dl = (float) std::sin ((double) a * juce::MathConstants<double>::pi) * y1;
-        float b = (float) r / (float) P * 2.0f * -0.5f;
-        dr = (float) std::sin ((double) b * juce::MathConstants<double>::pi) * y2;
+
+        if (exactSweep)
+        {
+            float a = (float) r / (float) P * 2.0f;
+            dl = (float) std::sin ((double) a * juce::MathConstants<double>::pi) * y1;
+            float b = (float) r / (float) P * 2.0f * -0.5f;
+            dr = (float) std::sin ((double) b * juce::MathConstants<double>::pi) * y2;
+        }
+        else
+        {
+            dl = approximateSweep (r, P, true) * y1;
+            dr = approximateSweep (r, P, false) * y2;
+        }
+
         modCounter = c + 1 == P ? 0 : c + 1;
 
-        // A new turn: it takes the new length as its period if the length stood still all
-        // through the turn before.
+        // A new turn: its period moves towards the distance the line will be read at next, if
+        // the length stands still then or the two have drifted apart (in turns per sample) by
+        // more than 5e-5; by 5e-5 at most, and a sample at least. The factors are the sines
+        // where the period is the length after a whole turn of it standing still, and for as
+        // long as the period stays what it was then.
         if (modCounter == 0)
         {
-            if (sweepPeriod != delaySamples && lengthStoodStill)
-                sweepPeriod = delaySamples;
+            const auto lengthStandsStill = delayDistance.position + 2 >= delayDistance.length;
+            const auto settled = lengthStoodStill && lengthStandsStill;
+            lengthStoodStill = lengthStandsStill;
+            const auto wanted = (int) std::lround (delayDistance.at (1) - 2.0f);
 
-            lengthStoodStill = delayDistance.position + 2 >= delayDistance.length;
+            const auto periodBefore = sweepPeriod;
+
+            if (wanted != sweepPeriod && (lengthStandsStill || std::abs (1.0 / sweepPeriod - 1.0 / wanted) > 5.0e-5))
+            {
+                const auto slope = 1.0 / sweepPeriod;
+                const auto aimed = std::clamp (1.0 / wanted, slope - 5.0e-5, slope + 5.0e-5);
+                const auto next = (int) std::lround (1.0 / aimed);
+                sweepPeriod = next != sweepPeriod ? next : sweepPeriod + (wanted > sweepPeriod ? 1 : -1);
+            }
+
+            exactSweep = (settled && sweepPeriod == delaySamples) || (sweepPeriod == periodBefore && exactSweep);
         }
 
         // Reverb stage

@@ -75,6 +75,7 @@ private:
     float value (const char* id) const { return parameters.*(findParameter (id)->setting); }
     void generateLogFrequencies (float start, float end, int divisions, float* out);
     void designFilters (bool placeCentres);
+    static float approximateSweep (int phase, int period, bool left);
     void designBands (bool placeCentres);
     void designToneFilters();
     void setTargets (bool atOnce);
@@ -99,6 +100,7 @@ private:
 
     int delaySamples = 0;
     int sweepPeriod = 0;   // the delay length, taken at the start of a turn that follows a still one
+    bool exactSweep = true;   // this turn's factors are the sines, not the polynomial's
     bool lengthStoodStill = true;
     int modCounter = 0;
     float bandFrequencies[16] { 350, 400, 450, 500, 550, 600, 700, 800, 900, 1000, 1200, 1400, 1600, 1800, 2000, 3000 };

@@ -23,6 +23,7 @@ public:
 
     int echoLength() const noexcept { return engine.echo.delaySamples; }
     int sweepPhase() const noexcept { return engine.echo.sweepPhase; }
+    int sweepPeriod() const noexcept { return engine.echo.sweepPeriod; }
 
     const StereoReverb::Parameters& reverbSettings() const noexcept { return engine.shadow.reverbParameters; }
     bool reverbIsAtRest() const noexcept { return engine.shadow.isAtRest(); }
