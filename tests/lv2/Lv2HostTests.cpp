@@ -243,6 +243,103 @@ TEST (Lv2State, ADamagedSizeInFrontOfTheStateIsRefusedWithoutEndingTheHost)
     EXPECT_FALSE (host.restoreState (characters.substr (1)));
 }
 
+/** A state text with the quality named on its root (the plug-in's binary form: a magic number,
+    the text's length, the text), or without it for an empty word. */
+std::string withQuality (const std::string& stateText, const std::string& word)
+{
+    auto bytes = Lv2TestHost::decodeBase64 (stateText);
+
+    if (bytes.size() < 8)
+        return {};
+
+    auto text = bytes.substr (8);
+    text = text.substr (0, text.find ('\0'));
+
+    if (const auto old = text.find (" quality=\""); old != std::string::npos)
+        text.erase (old, text.find ('"', old + 11) + 1 - old);
+
+    if (! word.empty())
+        text.insert (text.find ("<Parameters") + 11, " quality=\"" + word + "\"");
+
+    const auto length = (uint32_t) text.size();
+    std::vector<uint8_t> changed (bytes.begin(), bytes.begin() + 4);
+
+    for (int shift = 0; shift < 32; shift += 8)
+        changed.push_back ((uint8_t) (length >> shift));
+
+    changed.insert (changed.end(), text.begin(), text.end());
+    changed.push_back (0);
+    return Lv2TestHost::encodeBase64 (changed);
+}
+
+std::vector<float> renderedSine (Lv2TestHost& host, int blocks)
+{
+    std::vector<float> out;
+
+    for (int block = 0, n = 0; block < blocks; ++block)
+    {
+        for (int i = 0; i < blockSize; ++i, ++n)
+            host.input (0)[i] = host.input (1)[i] = 0.4f * (float) std::sin (0.0576 * n);
+
+        host.run (blockSize);
+        out.insert (out.end(), host.output (0), host.output (0) + blockSize);
+    }
+
+    return out;
+}
+
+TEST (Lv2Quality, AProjectKeepsItsChoiceAndTheLatencyPortSaysWhatItBrings)
+{
+    Lv2TestHost first (LUMENFOLD_LV2_BUNDLE);
+    ASSERT_TRUE (first.isValid());
+    first.run (blockSize);
+    EXPECT_EQ (first.latency(), 0.0f);
+    const auto standard = first.saveState().value_or ("");
+    EXPECT_EQ (Lv2TestHost::decodeBase64 (standard).find ("quality"), std::string::npos) << "Standard names nothing";
+
+    ASSERT_TRUE (first.restoreState (withQuality (standard, "high")));
+    first.run (blockSize);
+    EXPECT_EQ (first.latency(), 32.0f);
+    const auto project = first.saveState().value_or ("");
+
+    // Reopened, the project is High; a state that names no quality (a preset) leaves it so.
+    Lv2TestHost reopened (LUMENFOLD_LV2_BUNDLE);
+    ASSERT_TRUE (reopened.isValid());
+    ASSERT_TRUE (reopened.restoreState (project));
+    ASSERT_TRUE (reopened.restoreState (standard));
+    reopened.run (blockSize);
+    EXPECT_EQ (reopened.latency(), 32.0f);
+    EXPECT_NE (Lv2TestHost::decodeBase64 (reopened.saveState().value_or ("")).find ("quality=\"high\""), std::string::npos);
+}
+
+TEST (Lv2Quality, HighForRendersIsStandardLatePlayingAndHighFreeWheeling)
+{
+    // The shine set through the ports in a first block, then the quality restored, which fades
+    // in; compared once the fades are over.
+    constexpr int settled = 8192;
+    const auto renderWith = [] (const std::string& word, bool freeWheeling)
+    {
+        Lv2TestHost host (LUMENFOLD_LV2_BUNDLE);
+        EXPECT_TRUE (host.isValid());
+        host.parameter (Lv2TestHost::indexOf ("glitter")) = 0.8f;
+        host.parameter (Lv2TestHost::indexOf ("glitterTone")) = 0.6f;
+        host.setFreeWheeling (freeWheeling);
+        host.run (blockSize);
+        EXPECT_TRUE (host.restoreState (withQuality (host.saveState().value_or (""), word)));
+        return renderedSine (host, 80);
+    };
+
+    const auto standard = renderWith ("standard", false);
+    const auto playing = renderWith ("high-for-renders", false);
+    const auto exporting = renderWith ("high-for-renders", true);
+    const auto high = renderWith ("high", false);
+
+    EXPECT_TRUE (std::equal (standard.begin() + settled, standard.end() - 32, playing.begin() + settled + 32))
+        << "Standard, 32 samples late, to the bit";
+    EXPECT_TRUE (std::equal (exporting.begin() + settled, exporting.end(), high.begin() + settled)) << "free-wheeling, it is High";
+    EXPECT_FALSE (std::equal (exporting.begin() + settled, exporting.end(), playing.begin() + settled));
+}
+
 TEST (Lv2Host, StartsWhateverWayTheHostTellsItsLongestBlockAndCutsLongerOnes)
 {
     using lumenfold::test::BlockLengthOffer;

@@ -240,6 +240,12 @@ public:
     std::array<const LV2_Feature*, 4> features { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
     std::string bundle;
 
+    /** The latency the plug-in reports on its port, in samples (after a block). */
+    float latency() const { return controls[6]; }
+
+    /** The host's free-wheeling port: rendering faster than real time, an export. */
+    void setFreeWheeling (bool freeWheeling) { controls[7] = freeWheeling ? 1.0f : 0.0f; }
+
     /** Bytes in the state text's form (the framework's own base 64, see decodeBase64()), so that
         tests can hand the plug-in any state. */
     static std::string encodeBase64 (const std::vector<uint8_t>& bytes)
@@ -259,9 +265,6 @@ public:
 
         return text;
     }
-
-private:
-    static constexpr const char* base64Alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 
     /** The framework's own base64 form: the byte count, a dot, then six bits a character from
         its alphabet, lowest bits first. */
@@ -290,6 +293,9 @@ private:
 
         return bytes;
     }
+
+private:
+    static constexpr const char* base64Alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 
     void* module = nullptr;
     int32_t maxBlock, minBlock = 1, sequenceSize = 65536;
