@@ -196,6 +196,45 @@ bool drawReverb (const juce::File& file)
     });
 }
 
+bool drawShineQuality (const juce::File& file)
+{
+    // A sine sweeping from 40 Hz to 20 kHz in four seconds, at -6 dBFS, through the shine alone
+    // (shine 1, shine tone 0.5), worked out at the stream's rate and oversampled.
+    constexpr double seconds = 4.0, lowest = 40.0, highest = 24000.0, rangeDb = 70.0;
+    StereoSignal sweep ((size_t) (seconds * measuringRate));
+    double phase = 0.0;
+
+    for (size_t i = 0; i < sweep.size(); ++i)
+    {
+        const auto frequency = 40.0 * std::pow (20000.0 / 40.0, (double) i / (double) sweep.size());
+        sweep.left[i] = sweep.right[i] = 0.5f * (float) std::sin (phase);
+        phase = std::fmod (phase + juce::MathConstants<double>::twoPi * frequency / measuringRate, juce::MathConstants<double>::twoPi);
+    }
+
+    auto settings = quiet();
+    settings.glitter = 1.0f;
+    settings.glitterTone = 0.5f;
+    const auto standard = spectrogram (throughEngine (settings, sweep, Quality::standard), lowest, highest, 220, rangeDb);
+    const auto high = spectrogram (throughEngine (settings, sweep, Quality::high), lowest, highest, 220, rangeDb);
+
+    return writeFigure (file, 1400, 560, [&] (juce::Graphics& g)
+    {
+        auto area = drawHeading (g, juce::Rectangle<float> (1400.0f, 560.0f), "shine and the quality",
+                                 "A sine sweeping up at -6 dBFS through shine 1, shine tone 0.5. The arcs are harmonics folded back; the faint ones left in High are the pulled-back samples' own.");
+        const auto row = cells (area, 1, 2, 26.0f);
+        const auto time = Axis::linear (0.0, seconds, 0.5, "time", "s");
+        const auto frequency = Axis::frequency (lowest, highest);
+
+        for (const auto& [cell, columns, title] : { std::tuple (row[0], &standard, juce::String ("Standard")),
+                                                    std::tuple (row[1], &high, juce::String ("High")) })
+        {
+            const Chart chart (cell, title + " (0 to -70 dBFS, dark is loud)", time, frequency);
+            chart.drawFrame (g);
+            chart.drawHeatMap (g, *columns);
+        }
+    });
+}
+
 juce::String fileNameFor (const juce::String& presetName)
 {
     return "preset-" + presetName.toLowerCase().replaceCharacter (' ', '-') + ".png";
@@ -254,6 +293,7 @@ int main (int argc, char** argv)
         { folder.getChildFile ("tone-filters.png"), drawToneFilters },
         { folder.getChildFile ("echoes.png"), drawEchoes },
         { folder.getChildFile ("reverb.png"), drawReverb },
+        { folder.getChildFile ("shine-quality.png"), drawShineQuality },
     };
 
     const auto phrase = testPhrase();

@@ -28,11 +28,12 @@ std::vector<juce::Point<double>> perWindow (const std::vector<float>& samples, d
 }
 } // namespace
 
-StereoSignal throughEngine (const EngineParameters& settings, StereoSignal signal)
+StereoSignal throughEngine (const EngineParameters& settings, StereoSignal signal, Quality quality)
 {
     constexpr int blockSize = 512;
     Engine engine (settings);
     engine.prepare (measuringRate, blockSize, 2);
+    engine.setQuality (quality, Change::jump);
 
     for (size_t start = 0; start < signal.size(); start += blockSize)
     {

@@ -22,7 +22,7 @@ struct StereoSignal
 
 /** The input through a freshly prepared engine with the given settings, block by block, as a
     host runs it. */
-StereoSignal throughEngine (const EngineParameters& settings, StereoSignal signal);
+StereoSignal throughEngine (const EngineParameters& settings, StereoSignal signal, Quality quality = Quality::standard);
 
 /** The engine's answer to a single sample of the given height on both channels. */
 StereoSignal impulseResponse (const EngineParameters& settings, size_t length, float height = 1.0f);
