@@ -10,8 +10,8 @@ namespace
 {
 using namespace lumenfold::test;
 
-/*  One thread turns parameters, saves and restores the state and asks for the tail while
-    another processes audio. Run under ThreadSanitizer, any half-written hand-over between the
+/*  One thread turns parameters, chooses the quality, saves and restores the state and asks for
+    the tail while another processes audio. Run under ThreadSanitizer, any half-written hand-over between the
     two shows as a data race; in any build the output must stay finite. */
 TEST (Concurrency, ParameterChangesWhileAudioRuns)
 {
@@ -61,6 +61,9 @@ TEST (Concurrency, ParameterChangesWhileAudioRuns)
         {
             EXPECT_GT (processor.getTailLengthSeconds(), 0.0);
         }
+
+        if (changes % 31 == 0)
+            processor.setQuality ((lumenfold::Quality) random.nextInt (3));
     }
 
     running = false;
