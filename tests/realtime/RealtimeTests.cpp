@@ -120,6 +120,13 @@ TEST (Realtime, ProcessBlockNeverAllocatesLocksOrWrites)
                 setParameter (processor, parameter.id, random.nextFloat());
             }
 
+            // Each quality in turn, fading from one to the next, and High for renders rendering.
+            if (block % 100 == 50)
+            {
+                processor.setQuality ((lumenfold::Quality) ((block / 100 + 1) % 3));
+                processor.setNonRealtime (block == 150);
+            }
+
             // Every size up to the prepared one, and now and then a longer block than announced.
             const auto size = block % 50 == 49 ? 3 * prepared : random.nextInt (prepared + 1);
             juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), numChannels, 0, size);
