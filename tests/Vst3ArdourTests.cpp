@@ -295,6 +295,30 @@ TEST_F (Vst3InArdour, TellsTheValuesInsideTheCallAndTheRequestOnItsUiThreadAfter
     EXPECT_EQ (handler.references, 0) << "the plug-in kept a reference to the host's handler";
 }
 
+TEST_F (Vst3InArdour, AStateThatChangesTheQualityTellsTheHostItsNewLatency)
+{
+    const auto bytes = wrapXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters quality=\"high\">"
+                                + paramElement ("amount", "0.8") + "</Parameters>");
+    saved.assign (bytes.begin(), bytes.end());
+    handler.runLoop = &runLoop;
+    restoreWithTheHostsLockHeld ("Ardour");
+    EXPECT_FALSE (handler.wouldHaveDeadlocked);
+
+    // The framework tells of the latency from its message thread; the request reaches the
+    // host's UI thread through its run loop, which runs until it has come.
+    const auto giveUp = Clock::now() + std::chrono::seconds (10);
+
+    while ((handler.restartFlags & Vst::kLatencyChanged) == 0 && Clock::now() < giveUp)
+    {
+        runLoop.runOnce();
+        std::this_thread::yield();
+    }
+
+    EXPECT_NE (handler.restartFlags & Vst::kLatencyChanged, 0) << "the host was not told of the latency";
+    EXPECT_FALSE (handler.restartedOnAnotherThread);
+    EXPECT_EQ (instance->processor->getLatencySamples(), 32u);
+}
+
 TEST_F (Vst3InArdour, WithoutARunLoopTheValuesToldInsideTheCallAreAllTheHostHears)
 {
     // Ardour offers its run loop only once it has opened a plug-in window.

@@ -1,5 +1,6 @@
 #include "DeferringComponentHandler.h"
 
+#include <thread>
 #include <utility>
 
 using namespace Steinberg;
@@ -7,7 +8,7 @@ using namespace Steinberg;
 namespace lumenfold::vst3
 {
 DeferringComponentHandler::DeferringComponentHandler (Vst::IComponentHandler* hostHandlerToUse, FUnknown* hostContext)
-    : host (hostHandlerToUse), context (hostContext)
+    : host (hostHandlerToUse), context (hostContext), hostUiThread (std::this_thread::get_id())
 {
 }
 
@@ -16,31 +17,35 @@ DeferringComponentHandler::~DeferringComponentHandler() { detach(); }
 void DeferringComponentHandler::sendHeldBackRestarts()
 {
     holdingBack = false;
-    const auto flags = heldBackFlags.exchange (0);
+    sendOnHostUiThread (heldBackFlags.exchange (0));
+}
 
+bool DeferringComponentHandler::sendOnHostUiThread (int32 flags)
+{
     if (flags == 0)
-        return;
+        return true;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
 
         if (host == nullptr)
-            return;
+            return true;
 
         flagsOnTheirWay |= flags;
 
         if (deliveryScheduled)
-            return;
+            return true;
 
         deliveryScheduled = true;
     }
 
-    if (! scheduleOnHostUiThread())
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        flagsOnTheirWay = 0;
-        deliveryScheduled = false;
-    }
+    if (scheduleOnHostUiThread())
+        return true;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    flagsOnTheirWay = 0;
+    deliveryScheduled = false;
+    return false;
 }
 
 bool DeferringComponentHandler::scheduleOnHostUiThread()
@@ -164,6 +169,11 @@ tresult PLUGIN_API DeferringComponentHandler::restartComponent (int32 flags)
         heldBackFlags |= flags;
         return kResultOk;
     }
+
+    // The framework asks from a thread of its own (a new latency, say): the host hears of it on
+    // its UI thread where it offers the way there, and at once where it does not.
+    if (std::this_thread::get_id() != hostUiThread && sendOnHostUiThread (flags))
+        return kResultOk;
 
     return forward ([flags] (Vst::IComponentHandler& handler) { return handler.restartComponent (flags); });
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace lumenfold::vst3
 {
@@ -21,9 +22,11 @@ namespace lumenfold::vst3
       on their UI thread), which fires when that thread next runs its message loop.
     Where the host offers no way back to its UI thread, a held-back request is dropped: the
     values it would announce were told one by one inside the call (see GuardedEditController).
+    A request the framework makes from a thread other than the host's UI thread (the one the
+    handler was set on) takes the same way, and goes straight through where there is none.
     Nothing here ever waits for the host, and whatever delivers a request (a HostUiDelivery)
     holds this handler until it is done. Every interface is held through an owning reference.
-    Everything other than held-back requests goes straight through. */
+    Everything else goes straight through. */
 class DeferringComponentHandler final : public Steinberg::Vst::IComponentHandler,
                                         public ReferenceCounted<DeferringComponentHandler>
 {
@@ -57,6 +60,10 @@ private:
     friend class ReferenceCounted<DeferringComponentHandler>;
     ~DeferringComponentHandler();
 
+    /** These flags on their way to the host's UI thread; false, with nothing sent, where the
+        host offers no way there. */
+    bool sendOnHostUiThread (Steinberg::int32 flags);
+
     /** Arranges for deliverHeldBackRestarts() to be called on the host's UI thread. */
     bool scheduleOnHostUiThread();
 
@@ -76,5 +83,6 @@ private:
     Steinberg::int32 flagsOnTheirWay = 0;
     bool deliveryScheduled = false;
     Steinberg::IPtr<HostUiDelivery> pendingDelivery;   // while its call is to come
+    const std::thread::id hostUiThread;                 // where the host handed this handler over
 };
 } // namespace lumenfold::vst3

@@ -410,6 +410,12 @@ TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
     {
         click (window.ground(), "3", folder);
         std::this_thread::sleep_for (std::chrono::milliseconds (700));
+
+        // A menu taller than the room below the pointer opens over it, and the item under the
+        // pointer would be the keys' start: the pointer leaves the menu first.
+        const auto away = window.bounds.getBottomRight() + juce::Point<int> (40, 40);
+        xdotool ({ "mousemove", juce::String (away.x), juce::String (away.y) }, folder);
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
         juce::StringArray pressed { "key", "--delay", "80" };
         for (int i = 0; i < itemsDown; ++i)
             pressed.add ("Down");
