@@ -248,6 +248,28 @@ TEST_F (WindowsBuild, SavedStatesMoveBetweenLinuxAndWindows)
     EXPECT_NE (renderOnLinux ({ "--load-state", "windows.vstpreset", "--list" }).out.find ("scatter           0.61"), std::string::npos);
     EXPECT_NE (renderOnWindows ({ "--load-state", "linux.vstpreset", "--list" }).out.find ("shine             0.27"), std::string::npos);
 }
+TEST_F (WindowsBuild, AProjectsQualityMovesBetweenLinuxAndWindows)
+{
+    // The demo phrase through shine: each build saves a state in High, and either build,
+    // loading either state, renders what the Linux build renders in High.
+    const juce::StringArray shine { "--set", "shine=1", "--set", "shine tone=0.5", "--format", "float32", "--quiet" };
+    const auto withShine = [&shine] (juce::StringArray arguments) { arguments.addArray (shine); return arguments; };
+
+    ASSERT_EQ (renderOnWindows (withShine ({ "--quality", "high", "--save-state", "windows.vstpreset", "-o", "saving.wav" })).exitCode, 0);
+    ASSERT_EQ (renderOnLinux (withShine ({ "--quality", "high", "--save-state", "linux.vstpreset", "-o", "high.wav" })).exitCode, 0);
+    ASSERT_EQ (renderOnLinux (withShine ({ "--quality", "standard", "-o", "standard.wav" })).exitCode, 0);
+    const auto high = readWav (file ("high.wav")).samples, standard = readWav (file ("standard.wav")).samples;
+    ASSERT_GT (largestDifference (high, standard), 1.0e-3f) << "High sounds otherwise than Standard";
+
+    for (const auto* state : { "windows.vstpreset", "linux.vstpreset" })
+    {
+        ASSERT_EQ (renderOnWindows ({ "--load-state", state, "-o", "windows.wav", "--format", "float32", "--quiet" }).exitCode, 0);
+        ASSERT_EQ (renderOnLinux ({ "--load-state", state, "-o", "linux.wav", "--format", "float32", "--quiet" }).exitCode, 0);
+        EXPECT_LE (largestDifference (readWav (file ("windows.wav")).samples, high), 1.0e-5f) << state << " on Windows";
+        EXPECT_LE (largestDifference (readWav (file ("linux.wav")).samples, high), 1.0e-5f) << state << " on Linux";
+    }
+}
+
 TEST_F (WindowsBuild, TheRendererWorksInAUserFolderWhoseNameHasAccents)
 {
     // The suite's Wine user is "José Müller"; the files add letters that no ANSI code page
@@ -412,9 +434,13 @@ TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
         std::this_thread::sleep_for (std::chrono::milliseconds (700));
 
         // A menu taller than the room below the pointer opens over it, and the item under the
-        // pointer would be the keys' start: the pointer leaves the menu first.
-        const auto away = window.bounds.getBottomRight() + juce::Point<int> (40, 40);
-        xdotool ({ "mousemove", juce::String (away.x), juce::String (away.y) }, folder);
+        // pointer would be the keys' start: the pointer moves onto the menu's first heading,
+        // staying over the menu, which has the keyboard while it does (no window manager here).
+        const auto menu = visibleWindowGeometry ("^menu$", folder);
+
+        if (! menu.empty())
+            xdotool ({ "mousemove", juce::String (menu.at ("X") + menu.at ("WIDTH") / 2), juce::String (menu.at ("Y") + 6) }, folder);
+
         std::this_thread::sleep_for (std::chrono::milliseconds (200));
         juce::StringArray pressed { "key", "--delay", "80" };
         for (int i = 0; i < itemsDown; ++i)
