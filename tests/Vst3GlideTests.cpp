@@ -309,10 +309,10 @@ TEST_F (Glides, ScatterMovedAtAnySpeedInAnyBlocksMakesNoClick)
     // straight line, a new value at every block. Each channel bends no more sharply while it
     // moves than 1.5 times the sharpest that any still setting it passes through gives.
     struct ScatterMove { double from, to, seconds; int block; };
-    // From the slow sweep a musician automates to more than half the range in half a second
-    // (faster still, the heads' stop at the end of the glide bends the echoes more).
+    // From the slow sweep a musician automates to the whole range in a tenth of a second.
     const ScatterMove moves[] { { 0.0, 1.0, 10.0, 512 }, { 0.0, 0.2, 1.0, 512 }, { 0.2, 0.0, 1.0, 4096 }, { 1.0, 0.0, 3.0, 512 },
-                                { 0.05, 0.6, 0.5, 128 }, { 0.05, 0.6, 1.0, 100 }, { 0.6, 0.05, 0.5, 512 } };
+                                { 0.05, 0.6, 0.5, 128 }, { 0.05, 0.6, 1.0, 100 }, { 0.6, 0.05, 0.5, 512 },
+                                { 0.05, 0.6, 0.25, 128 }, { 0.0, 1.0, 0.1, 512 }, { 1.0, 0.0, 0.2, 4096 } };
     constexpr int leadIn = 24000;
     const std::map<std::string, double> shimmer { { "delayAmount", 0.5 } };
 

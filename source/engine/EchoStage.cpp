@@ -21,6 +21,7 @@ void EchoStage::prepare (double sampleRate, int maximumBlockSize, const EnginePa
     part.prepare (sampleRate, maximumBlockSize);
     feedback.setLength (Glides::lengthAt (sampleRate));
     distance.setLength (Glides::lengthAt (sampleRate));
+    distance.setRange ((float) (delaySamplesFor (0.0f) + 2), (float) (delaySamplesFor (1.0f) + 2));
     setParameters (parameters, Change::jump);
     clearState();   // preparing starts from empty lines, whether or not the length changed
 }

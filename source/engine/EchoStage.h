@@ -4,6 +4,7 @@
 #include "TonedPart.h"
 #include "dsp/DelayModulation.h"
 #include "dsp/FeedbackDelayLine.h"
+#include "dsp/TapeGlide.h"
 
 namespace lumenfold
 {
@@ -116,6 +117,6 @@ private:
     bool lengthStoodStillThisTurn = true;
     int silentSamples = 0;   // since the input last held sound, or since the lines were last looked at
     SettingGlide feedback;
-    SettingGlide distance;   // how far back the lines are read: the delay length plus two
+    TapeGlide distance;   // how far back the lines are read: the delay length plus two
 };
 } // namespace lumenfold

@@ -98,8 +98,10 @@ void ReferenceEngine::prepareToPlay (double newSampleRate, int samplesPerBlock, 
     const auto glideLength = std::max (1, (int) std::lround (glideSeconds * sampleRate));
 
     for (auto* glide : { &amount, &tone, &glitterTone, &delayTone, &reverbTone,
-                         &glitterGain, &pullBack, &delayGain, &feedback, &delayDistance, &reverbGain })
+                         &glitterGain, &pullBack, &delayGain, &feedback, &reverbGain })
         glide->length = glideLength;
+
+    delayDistance.length = glideLength;
 
     setTargets (true);
 
@@ -282,8 +284,10 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
         R[j] = right + scaled (gr, g) + scaled (rr, w) + scaled (dr, m);
 
         for (auto* glide : { &amount, &tone, &glitterTone, &delayTone, &reverbTone,
-                             &glitterGain, &pullBack, &delayGain, &feedback, &delayDistance, &reverbGain })
+                             &glitterGain, &pullBack, &delayGain, &feedback, &reverbGain })
             glide->position = std::min (glide->position + 1, glide->length);
+
+        delayDistance.position = std::min (delayDistance.position + 1, delayDistance.length);
 
         // Like the framework's filters, every filter's state is snapped to zero now and then:
         // here at fixed points of the stream.

@@ -72,6 +72,49 @@ private:
         }
     };
 
+    /** The echo's read distance: a cubic from where it is, at the speed it moves, to the target
+        at rest, over the glide's length; held to the lines' range. */
+    struct TapeGlide
+    {
+        double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+        float to = 0.0f;
+        int position = 0, length = 1;
+
+        float at (int offset) const
+        {
+            const auto u = position + offset + 1;
+
+            if (u >= length)
+                return to;
+
+            const auto value = (float) (a + (double) u * (b + (double) u * (c + (double) u * d)));
+            return std::min (std::max (value, 102.0f), 5102.0f);
+        }
+
+        void set (float target, bool atOnce)
+        {
+            if (atOnce)
+            {
+                to = target;
+                position = length;
+                return;
+            }
+
+            if (target == to)
+                return;
+
+            const double from = at (-1);
+            const auto speed = position >= length ? 0.0 : b + (double) position * (2.0 * c + (double) position * 3.0 * d);
+            const auto span = (double) length, difference = (double) target - from;
+            a = from;
+            b = speed;
+            c = (3.0 * difference - 2.0 * speed * span) / (span * span);
+            d = (speed * span - 2.0 * difference) / (span * span * span);
+            to = target;
+            position = 0;
+        }
+    };
+
     float value (const char* id) const { return parameters.*(findParameter (id)->setting); }
     void generateLogFrequencies (float start, float end, int divisions, float* out);
     void designFilters (bool placeCentres);
@@ -119,6 +162,7 @@ private:
 
     // What glides: the knobs the filters are designed from, and the levels.
     Glide amount, tone, glitterTone, delayTone, reverbTone;
-    Glide glitterGain, pullBack, delayGain, feedback, delayDistance, reverbGain;
+    Glide glitterGain, pullBack, delayGain, feedback, reverbGain;
+    TapeGlide delayDistance;
 };
 } // namespace lumenfold::test
