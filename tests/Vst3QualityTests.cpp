@@ -73,7 +73,7 @@ protected:
     /** A fresh instance with the settings and the quality named ("" for none), the input
         through it in 512-sample blocks; at switchAt, the quality becomes switchTo. */
     Run render (const Signal& input, double rate, const std::map<std::string, double>& settings, const std::string& quality,
-                int32 mode = Vst::kRealtime, int switchAt = -1, const std::string& switchTo = {})
+                int32 mode = Vst::kRealtime, int switchAt = -1, const std::string& switchTo = {}, int blocks = blockLength)
     {
         Run run { std::make_unique<Vst3Instance> (*factory, &host), {} };
         auto& instance = *run.instance;
@@ -93,14 +93,14 @@ protected:
         const auto length = (int) input[0].size();
         run.output.assign (2, std::vector<float> ((size_t) length));
 
-        for (int start = 0; start < length; start += blockLength)
+        for (int start = 0; start < length; start += blocks)
         {
-            if (start == switchAt)
+            if (start <= switchAt && switchAt < start + blocks)
             {
                 EXPECT_TRUE (instance.restoreState (withQuality (instance.saveState(), switchTo)));
             }
 
-            const auto n = std::min (blockLength, length - start);
+            const auto n = std::min (blocks, length - start);
             Signal in (2), out (2);
 
             for (int c = 0; c < 2; ++c)
@@ -302,6 +302,23 @@ TEST_F (Vst3Quality, AProjectKeepsItsChoiceAndAStateNamingNoneLeavesIt)
     EXPECT_EQ (qualityIn (reopened.saveState()), "high-for-renders");
     ASSERT_TRUE (reopened.restoreState (withQuality (project, "standard")));
     EXPECT_EQ (qualityIn (reopened.saveState()), "");
+}
+
+TEST_F (Vst3Quality, EveryQualitySoundsTheSameInAnyBlocks)
+{
+    // Bit for bit, in blocks of 512 and of 97 samples, each quality and a switch between them
+    // (restored before sample 49664, a block start in both).
+    std::map<std::string, double> settings { { "glitter", 0.9 }, { "glitterTone", 0.4 }, { "delayAmount", 0.4 }, { "reverbAmount", 0.3 } };
+    const auto input = sine (60000, 48000.0, 1500.0, 0.5f);
+
+    for (const auto& [quality, mode, switchTo] : { std::tuple ("high", Vst::kRealtime, ""), std::tuple ("high-for-renders", Vst::kOffline, ""),
+                                                   std::tuple ("high-for-renders", Vst::kRealtime, ""), std::tuple ("standard", Vst::kRealtime, "high") })
+    {
+        const auto switchAt = *switchTo != 0 ? 512 * 97 : -1;
+        const auto inFives = render (input, 48000.0, settings, quality, mode, switchAt, switchTo, 512).output;
+        const auto inNineties = render (input, 48000.0, settings, quality, mode, switchAt, switchTo, 97).output;
+        EXPECT_EQ (inFives, inNineties) << quality << (*switchTo != 0 ? " switched to " : "") << switchTo;
+    }
 }
 
 /** The largest second difference of a channel from one sample to another. */

@@ -428,25 +428,32 @@ TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
 
         return ! isShowing (name);
     };
-    const auto chooseFromMenu = [&] (const EditorWindowOnScreen& window, int itemsDown)
+    // An item is clicked where the menu shows it: the framework's menu under Wine has rows of
+    // 22 pixels, its first item 46 pixels below its top, and every later section's heading
+    // adds 33 (the keys, typed into a menu that Wine gives the keyboard to only some time after
+    // it shows, were lost now and then).
+    const auto chooseFromMenu = [&] (const EditorWindowOnScreen& window, int section, int rowsAbove)
     {
+        // The editor has drawn what the last choice changed before it is asked again.
+        settledScreenshot (folder);
         click (window.ground(), "3", folder);
-        std::this_thread::sleep_for (std::chrono::milliseconds (700));
+        auto menu = visibleWindowGeometry ("^menu$", folder);
 
-        // A menu taller than the room below the pointer opens over it, and the item under the
-        // pointer would be the keys' start: the pointer moves onto the menu's first heading,
-        // staying over the menu, which has the keyboard while it does (no window manager here).
-        const auto menu = visibleWindowGeometry ("^menu$", folder);
+        for (int tries = 0; tries < 80 && menu.empty(); ++tries)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            menu = visibleWindowGeometry ("^menu$", folder);
+        }
 
-        if (! menu.empty())
-            xdotool ({ "mousemove", juce::String (menu.at ("X") + menu.at ("WIDTH") / 2), juce::String (menu.at ("Y") + 6) }, folder);
+        if (menu.empty())
+            return false;
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
-        juce::StringArray pressed { "key", "--delay", "80" };
-        for (int i = 0; i < itemsDown; ++i)
-            pressed.add ("Down");
-        pressed.add ("Return");
-        xdotool (pressed, folder);
+        // The pointer rests on the item until the menu has drawn it chosen (the framework takes
+        // no click in a menu's first moments), then clicks.
+        const juce::Point<int> item (menu.at ("X") + 60, menu.at ("Y") + 46 + 22 * rowsAbove + 33 * section);
+        xdotool ({ "mousemove", juce::String (item.x), juce::String (item.y) }, folder);
+        settledScreenshot (folder);
+        click (item, "1", folder);
         return waitUntilGone ("^menu$");
     };
 
@@ -457,8 +464,8 @@ TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
     ASSERT_GE (frame, 0);
     ASSERT_LE (frame, 4);
 
-    ASSERT_TRUE (chooseFromMenu (window, 9)) << "\"Dark Hall\" was chosen";
-    ASSERT_TRUE (chooseFromMenu (window, 13)) << "\"Save preset...\" was chosen, after the factory presets";
+    ASSERT_TRUE (chooseFromMenu (window, 0, 8)) << "\"Dark Hall\" was chosen";
+    ASSERT_TRUE (chooseFromMenu (window, 1, 12 + 1)) << "\"Save preset...\" was chosen, after the factory presets and \"None saved yet\"";
 
     const auto dialog = visibleWindowGeometry ("^Save preset$", folder);
     ASSERT_FALSE (dialog.empty()) << "the dialog asking for the preset's name appeared";
@@ -468,7 +475,7 @@ TEST_F (WindowsBuild, TheEditorsMenuSetsAPresetSavesOneAndKeepsTheSize)
     xdotool ({ "key", "Return" }, folder);
     ASSERT_TRUE (waitUntilGone ("^Save preset$"));
 
-    ASSERT_TRUE (chooseFromMenu (window, 12 + 1 + 2 + 2)) << "\"75 %\" was chosen, after the one user preset, saving and loading";
+    ASSERT_TRUE (chooseFromMenu (window, 2, 12 + 1 + 2 + 1)) << "\"75 %\" was chosen, after the one user preset, saving, loading and 50 %";
     auto shrunk = EditorWindowOnScreen::find (folder);
     for (int tries = 0; tries < 40 && shrunk.bounds.getWidth() != 600 + frame; ++tries)
     {
