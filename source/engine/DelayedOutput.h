@@ -22,7 +22,6 @@ public:
 
     /** Samples until the output stands fully delayed (or not). */
     int samplesToGo() const noexcept { return share.samplesToGo(); }
-    bool isDelayed() const noexcept  { return share.isHeadingForAll() && ! share.isMoving(); }
     bool isMoving() const noexcept   { return share.isMoving(); }
 
     /** Works on the output in place; right is null for a single channel. */

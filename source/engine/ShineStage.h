@@ -38,7 +38,6 @@ public:
     /** Fades to the oversampled curve (or back), after waitSamples or once it is whole. */
     void setOversampled (bool oversampled, Change how, int waitSamples = 0) noexcept;
     int samplesToGo() const noexcept { return oversampledShare.samplesToGo(); }
-    bool isOversampled() const noexcept { return oversampledShare.isHeadingForAll() && ! oversampledShare.isMoving(); }
 
     /** Moves the pattern on over samples that need no shaping (silence into a resting stage). */
     void skip (int numSamples) noexcept;
